@@ -1,0 +1,59 @@
+// The one global game position with its piece lists and keys.
+#pragma once
+
+#include <cstdint>
+
+#include "board/tables.h"
+#include "board/types.h"
+
+// Squares of one kind of man of one colour; order matters to the generators.
+struct SquareList {
+    int count;
+    int square[16];
+};
+
+struct PieceList {
+    int pieceCount;          // knights, bishops, rooks and queens
+    SquareList list[6];      // indexed by type: list[Pawn] .. list[Queen]; list[0] unused
+    int pawnFiles[16];       // per column: OR of rankBit over this colour's pawns
+    int pawnAttacks[256];    // per square: how many of this colour's pawns attack it
+    int king;
+    int slot[256];           // position of the man on a square within its list
+};
+
+// Game plies the key history keeps; position setup compacts beyond it (see fen.cpp),
+// and the extra room holds the plies of a search below the deepest game position.
+constexpr int KeyHistoryGame = 1024;
+constexpr int KeyHistorySize = KeyHistoryGame + 1024;
+
+struct Position {
+    PieceList lists[2];  // [colourIndex]
+    int board[256];
+    int moved[256];
+    int turn;
+    int enpassantSquare;
+    int rule50moves;
+    int captureSquare;
+    int keys;
+    HashKey keyHistory[KeyHistorySize];
+    HashKey pawnKey;
+    HashKey pieceKey;
+    HashKey materialKey;
+};
+
+extern Position pos;
+
+inline PieceList& listOf(Colour c) { return pos.lists[colourIndex(c)]; }
+inline HashKey positionKey() { return pos.pieceKey ^ pos.pawnKey; }
+
+struct UndoRecord {
+    int enpassantSquare;
+    int rule50moves;
+    int captureSquare;
+    HashKey pawnKey;
+    HashKey pieceKey;
+    HashKey materialKey;
+};
+
+void setStartPosition();
+void rebuildPosition();

@@ -1,0 +1,28 @@
+// The staged move picker, capture ordering and the picker's legality test.
+#pragma once
+
+#include "board/types.h"
+
+struct MovePicker {
+    int stage;
+    int count;
+    int badCount;
+    int index;
+    int historyRatio;
+    Move hashMove;
+    Move killer1;
+    Move killer2;
+};
+
+// Returns 1 when in check with at most one evasion, else 0.
+template <Colour Us>
+int initMovePicker(Move hashMove, int ply, MovePicker& picker, int inCheck, Move* moves, int* scores);
+// Next legal move, or 0 when the node has none left.
+template <Colour Us> Move nextMove(Move* moves, MovePicker& picker, int* scores, Move* bad);
+
+// Stable descending insertion sort of the first n moves; scores needs room for n + 1.
+void sortMoves(int n, Move* moves, int* scores);
+int captureOrderValue(Move m);
+template <Colour Us> int isGoodTactical(Move m);
+// Pseudo-legal m does not leave the mover's king attacked.
+template <Colour Us> int isLegalMove(Move m);
