@@ -1,0 +1,338 @@
+#include <algorithm>
+
+#include "board/exchange.h"
+#include "board/position.h"
+#include "board/tables.h"
+#include "eval/endgame.h"
+#include "eval/eval.h"
+#include "eval/material.h"
+#include "eval/pst.h"
+#include "eval/shelter.h"
+
+namespace {
+
+// The square that stands for s on Us's side of the board.
+template <Colour Us> constexpr Square relative(Square s) { return Us == White ? s : s ^ 0xF0; }
+// Relative rank 0..7 from Us's side (0 = Us's first rank).
+template <Colour Us> constexpr int relativeRank(Square s) { return Us == White ? (s >> 4) - 4 : 11 - (s >> 4); }
+
+// Local copies so that the mobility loops unroll over constants; counting order is irrelevant.
+constexpr int knightTargets[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
+constexpr int diagonalRays[4] = {-17, -15, 15, 17};
+constexpr int straightRays[4] = {-16, -1, 1, 16};
+constexpr int allRays[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
+
+struct Terms {
+    int mg;
+    int eg;
+};
+
+struct PieceTerms {
+    int mg;
+    int eg;
+    int attackers;
+    int weight;
+};
+
+// Empty squares along each ray plus the first occupied square if it holds an enemy.
+template <int N>
+inline int slidingMobility(const int* board, const int* weightOf, Square s, const int (&rays)[N]) {
+    int c = 0;
+    for (const int ray : rays) {
+        Square t = s + ray;
+        while (board[t] == Empty) {
+            ++c;
+            t += ray;
+        }
+        c += weightOf[board[t]];
+    }
+    return c;
+}
+
+// Every square strictly between from and to (on one line) is empty.
+inline bool clearBetween(const int* board, Square from, Square to) {
+    const int step = queenStep[from - to];
+    for (Square s = from + step; s != to; s += step)
+        if (board[s] != Empty) return false;
+    return true;
+}
+
+// Endgame passed-pawn term of Us, positive = good for Us.
+template <Colour Us>
+int passerTerms(const PawnEntry& pe) {
+    constexpr Colour Them = opposite(Us);
+    constexpr int Up = Us == White ? 16 : -16;
+    constexpr int ci = colourIndex(Us);
+    const PieceList& us = listOf(Us);
+    const PieceList& them = listOf(Them);
+    const int* board = pos.board;
+    const Square ownKing = us.king;
+    const Square enemyKing = them.king;
+    const int count = passerCount<Us>(pe);
+    const uint8_t* list = passers<Us>(pe);
+    int eg = 0;
+    for (int i = 0; i < count; ++i) {
+        const Square d = list[i];
+        const int scale = passerScale[ci][d];
+        if (scale == 0) continue;  // the term is 0 on the 2nd and 3rd ranks whatever the base
+        const Square f = d + Up;
+        int base = 0;
+        if (them.pieceCount == 0) {
+            bool ownManAhead = false;
+            for (Square s = f; board[s] != Guard; s += Up) ownManAhead |= (board[s] & Us) != 0;
+            if (!ownManAhead) {
+                const Square start = relativeRank<Us>(d) == 1 ? d + Up : d;  // the double step
+                const Square queening = promotionSquare[ci][start];
+                if (distance[enemyKing - queening] > distance[start - queening] + (pos.turn == Them ? 1 : 0))
+                    base = 920;
+            }
+            // The king escorts it in, except from the rook file's queening square itself.
+            if (base == 0 && distance[ownKing - d] <= 1 && distance[ownKing - promotionSquare[ci][d]] <= 1 &&
+                (squareFile[ownKing] != squareFile[d] || (squareFile[d] != 4 && squareFile[d] != 11)))
+                base = 920;
+        }
+        if (base == 0) base = board[f] != Empty || see<Us>(makeMoveWord(f, d, Pawn)) < 0 ? 120 : 180;
+        eg += ((base + 20 * distance[f - enemyKing] - 5 * distance[f - ownKing]) * scale + 128) / 256;
+    }
+    return eg;
+}
+
+// Square values, mobility, file and 7th-rank terms and king-attack counts of Us's pieces.
+template <Colour Us>
+PieceTerms pieceTerms(const PawnEntry& pe, bool attacks) {
+    constexpr Colour Them = opposite(Us);
+    constexpr int ci = colourIndex(Us);
+    constexpr int seventhRow = Us == White ? 10 : 5;
+    constexpr int eighthRow = Us == White ? 11 : 4;
+    const PieceList& us = listOf(Us);
+    const PieceList& them = listOf(Them);
+    const int* board = pos.board;
+    const int* weightOf = mobilityWeight[ci];
+    const Square enemyKing = them.king;
+    const bool seventhCounts = squareRank[enemyKing] == eighthRow || homeRankPawns<Them>(pe) > 0;
+    PieceTerms t{0, 0, 0, 0};
+
+    const SquareList& knights = us.list[Knight];
+    for (int i = 0; i < knights.count; ++i) {
+        const Square s = knights.square[i];
+        int c = 0;
+        for (const int jump : knightTargets) c += weightOf[board[s + jump]];
+        const int m = c - 4;
+        t.mg += pstKnightMg[ci][s] + 4 * m;
+        t.eg += pstKnightEg[ci][s] + 4 * m;
+        if (attacks && kingZoneKnight[s][enemyKing] != 0) {
+            t.attackers += 1;
+            t.weight += 1;
+        }
+    }
+
+    const SquareList& bishops = us.list[Bishop];
+    for (int i = 0; i < bishops.count; ++i) {
+        const Square s = bishops.square[i];
+        const int m = slidingMobility(board, weightOf, s, diagonalRays) - 6;
+        t.mg += pstBishopMg[ci][s] + 5 * m;
+        t.eg += pstBishopEg[ci][s] + 5 * m;
+        if (attacks) {
+            const Square z = kingZoneBishop[s][enemyKing];
+            if (z != 0 && clearBetween(board, s, z)) {
+                t.attackers += 1;
+                t.weight += 1;
+            }
+        }
+    }
+
+    const SquareList& rooks = us.list[Rook];
+    for (int i = 0; i < rooks.count; ++i) {
+        const Square s = rooks.square[i];
+        const int m = slidingMobility(board, weightOf, s, straightRays) - 7;
+        t.mg += pstRookMg[ci][s] + 2 * m - 10;
+        t.eg += 4 * m - 10;
+        const int column = squareFile[s];
+        if (us.pawnFiles[column] == 0) {
+            const int open = them.pawnFiles[column] != 0 ? 10 : 20;
+            t.mg += open;
+            t.eg += open;
+            if (attacks) {
+                const int apart = fileDistance[s - enemyKing];
+                t.mg += apart == 0 ? 20 : apart == 1 ? 10 : 0;
+            }
+        }
+        if (squareRank[s] == seventhRow && seventhCounts) {
+            t.mg += 20;
+            t.eg += 40;
+        }
+        if (attacks) {
+            const Square z = kingZoneRook[s][enemyKing];
+            if (z != 0 && clearBetween(board, s, z)) {
+                t.attackers += 1;
+                t.weight += 2;
+            }
+        }
+    }
+
+    const SquareList& queens = us.list[Queen];
+    for (int i = 0; i < queens.count; ++i) {
+        const Square s = queens.square[i];
+        const int m = slidingMobility(board, weightOf, s, allRays) - 13;
+        t.mg += pstQueenMg[ci][s] + m;
+        t.eg += pstQueenEg[ci][s] + 2 * m;
+        if (squareRank[s] == seventhRow && seventhCounts) {
+            t.mg += 10;
+            t.eg += 20;
+        }
+        if (attacks) {
+            const Square z1 = kingZoneQueen1[s][enemyKing];
+            const Square z2 = kingZoneQueen2[s][enemyKing];
+            if ((z1 != 0 && clearBetween(board, s, z1)) || (z2 != 0 && clearBetween(board, s, z2))) {
+                t.attackers += 1;
+                t.weight += 4;
+            }
+        }
+    }
+    return t;
+}
+
+// Half the sum of the shelter where the king stands and the best one castling still offers.
+template <Colour Us>
+int shelterTerm() {
+    const int here = kingShelter<Us>(listOf(Us).king);
+    int best = here;
+    if (pos.moved[relative<Us>(E1)] == 0) {
+        if (pos.moved[relative<Us>(H1)] == 0) best = std::min(best, kingShelter<Us>(relative<Us>(G1)));
+        if (pos.moved[relative<Us>(A1)] == 0) best = std::min(best, kingShelter<Us>(relative<Us>(B1)));
+    }
+    return (here + best) / 2;
+}
+
+// Fixed-square patterns, positive = good for Us (all are penalties).
+template <Colour Us>
+Terms patternTerms() {
+    constexpr Colour Them = opposite(Us);
+    constexpr int ownBishop = pieceCode(Us, Bishop);
+    constexpr int ownPawn = pieceCode(Us, Pawn);
+    constexpr int ownRook = pieceCode(Us, Rook);
+    constexpr int ownKing = pieceCode(Us, King);
+    constexpr int enemyPawn = pieceCode(Them, Pawn);
+    const int* board = pos.board;
+    const auto at = [board](Square s) { return board[relative<Us>(s)]; };
+    Terms t{0, 0};
+    // A bishop caught behind the enemy pawns.
+    if ((at(A7) == ownBishop && at(B6) == enemyPawn) || (at(B8) == ownBishop && at(C7) == enemyPawn)) {
+        t.mg -= 100;
+        t.eg -= 100;
+    }
+    if ((at(H7) == ownBishop && at(G6) == enemyPawn) || (at(G8) == ownBishop && at(F7) == enemyPawn)) {
+        t.mg -= 100;
+        t.eg -= 100;
+    }
+    if (at(A6) == ownBishop && at(B5) == enemyPawn) {
+        t.mg -= 50;
+        t.eg -= 50;
+    }
+    if (at(H6) == ownBishop && at(G5) == enemyPawn) {
+        t.mg -= 50;
+        t.eg -= 50;
+    }
+    // A blocked centre pawn on its home square locks its bishop in.
+    if (at(D2) == ownPawn && at(D3) != Empty && at(C1) == ownBishop) t.mg -= 50;
+    if (at(E2) == ownPawn && at(E3) != Empty && at(F1) == ownBishop) t.mg -= 50;
+    // A king that went to the corner without castling shuts its rook in.
+    if ((at(C1) == ownKing || at(B1) == ownKing) && (at(A1) == ownRook || at(A2) == ownRook || at(B1) == ownRook))
+        t.mg -= 50;
+    if ((at(G1) == ownKing || at(F1) == ownKing) && (at(H1) == ownRook || at(H2) == ownRook || at(G1) == ownRook))
+        t.mg -= 50;
+    return t;
+}
+
+inline int blend(int phase, int mg, int eg) { return (phase * eg + (256 - phase) * mg) / 256; }
+
+}  // namespace
+
+template <Colour Us>
+int kingShelter(Square k) {
+    constexpr int ci = colourIndex(Us);
+    const PieceList& us = listOf(Us);
+    const PieceList& them = listOf(opposite(Us));
+    const int column = squareFile[k];
+    const int* shelter = shelterPenalty[ci];
+    const int* storm = stormPenalty[ci];
+    // Own pawns level with or in front of the king; the nearest one shelters, the enemy's
+    // most advanced one storms.
+    const int front = Us == White ? ranksAtOrAbove[squareRank[k]] : ranksAtOrBelow[squareRank[k]];
+    const auto nearest = [](int mask) { return Us == White ? lowestRank[mask] : highestRank[mask]; };
+    int s = 2 * shelter[nearest(front & us.pawnFiles[column])];
+    int t = storm[nearest(them.pawnFiles[column])];
+    if (column != 4) {
+        s += shelter[nearest(front & us.pawnFiles[column - 1])];
+        t += storm[nearest(them.pawnFiles[column - 1])];
+    }
+    if (column != 11) {
+        s += shelter[nearest(front & us.pawnFiles[column + 1])];
+        t += storm[nearest(them.pawnFiles[column + 1])];
+    }
+    if (s == 0) s = 11;
+    return s + t;
+}
+
+template int kingShelter<White>(Square k);
+template int kingShelter<Black>(Square k);
+
+int evaluate(int alpha, int beta) {
+    // The two entries are usually out of the nearer caches; start both loads at once.
+    __builtin_prefetch(&pawnCache[keyLow(pos.pawnKey) & EvalCacheMask]);
+    const MaterialEntry& material = probeMaterial();
+    const int phase = material.phase;
+    const int flags = material.flags;
+    int ws = material.whiteScale;
+    int bs = material.blackScale;
+    int mg = material.materialMg;
+    int eg = material.materialEg;
+    if (pos.turn == White) {
+        mg += 20;
+        eg += 10;
+    } else {
+        mg -= 20;
+        eg -= 10;
+    }
+
+    if (flags & EVAL_LAZY) {
+        const int lazy = blend(phase, mg, eg);
+        if (lazy - 400 >= beta || lazy + 400 <= alpha) return lazy;
+    }
+
+    if (flags & EVAL_SCALED) {
+        if (ws == 0 && bs == 0) return 0;
+        scaleChecks(flags, ws, bs);
+    }
+
+    const PawnEntry& pawns = probePawns();
+    mg += pawns.pawnMg;
+    eg += pawns.pawnEg;
+
+    const PieceList& white = listOf(White);
+    const PieceList& black = listOf(Black);
+    const bool whiteAttacks = white.list[Queen].count >= 1 && white.pieceCount >= 2;
+    const bool blackAttacks = black.list[Queen].count >= 1 && black.pieceCount >= 2;
+
+    eg += passerTerms<White>(pawns) - passerTerms<Black>(pawns);
+
+    const PieceTerms wp = pieceTerms<White>(pawns, whiteAttacks);
+    const PieceTerms bp = pieceTerms<Black>(pawns, blackAttacks);
+    mg += wp.mg - bp.mg;
+    eg += wp.eg - bp.eg;
+
+    mg += pstKingMg[0][white.king] - pstKingMg[1][black.king];
+    if (whiteAttacks) mg += 20 * wp.weight * attackScale[std::min(wp.attackers, 15)] / 256;
+    if (blackAttacks) mg -= 20 * bp.weight * attackScale[std::min(bp.attackers, 15)] / 256;
+    if (blackAttacks) mg -= shelterTerm<White>();
+    if (whiteAttacks) mg += shelterTerm<Black>();
+    eg += pstKingEg[0][white.king] - pstKingEg[1][black.king];
+
+    const Terms wt = patternTerms<White>();
+    const Terms bt = patternTerms<Black>();
+    mg += wt.mg - bt.mg;
+    eg += wt.eg - bt.eg;
+
+    const int score = blend(phase, mg, eg);
+    return score * (score > 0 ? ws : bs) / 16;
+}

@@ -1,0 +1,185 @@
+#include "eval/material.h"
+
+#include <cstdlib>
+
+#include "board/tables.h"
+#include "eval/endgame.h"
+#include "eval/eval.h"
+#include "eval/pst.h"
+
+MaterialEntry* materialCache = nullptr;
+PawnEntry* pawnCache = nullptr;
+
+void allocateEvalCaches() {
+    freeEvalCaches();
+    // calloc clears every key half, sum, count, flag and scale to 0.
+    materialCache = static_cast<MaterialEntry*>(std::calloc(EvalCacheSize, sizeof(MaterialEntry)));
+    pawnCache = static_cast<PawnEntry*>(std::calloc(EvalCacheSize, sizeof(PawnEntry)));
+    if (materialCache == nullptr || pawnCache == nullptr) std::abort();  // start-up cannot go on without them
+}
+
+void freeEvalCaches() {
+    std::free(materialCache);
+    std::free(pawnCache);
+    materialCache = nullptr;
+    pawnCache = nullptr;
+}
+
+namespace {
+
+MaterialCounts countsOf(const PieceList& l) {
+    return {l.list[Pawn].count, l.list[Knight].count, l.list[Bishop].count,
+            l.list[Rook].count, l.list[Queen].count,  l.pieceCount};
+}
+
+void computeMaterial(MaterialEntry& e) {
+    const MaterialCounts c[2] = {countsOf(listOf(White)), countsOf(listOf(Black))};
+    const MaterialCounts& w = c[0];
+    const MaterialCounts& b = c[1];
+    const int pieces = 325 * (w.knights - b.knights) + 325 * (w.bishops - b.bishops) + 500 * (w.rooks - b.rooks) +
+                       1000 * (w.queens - b.queens) + (w.bishops >= 2 ? 50 : 0) - (b.bishops >= 2 ? 50 : 0);
+    e.materialMg = static_cast<int16_t>(80 * (w.pawns - b.pawns) + pieces);
+    e.materialEg = static_cast<int16_t>(90 * (w.pawns - b.pawns) + pieces);
+    int f = 24 - (w.knights + w.bishops + b.knights + b.bishops) - 2 * (w.rooks + b.rooks) - 4 * (w.queens + b.queens);
+    if (f < 0) f = 0;
+    e.phase = static_cast<int16_t>((256 * f + 12) / 24);
+    const MaterialScales s = materialScales(c);
+    e.flags = static_cast<uint8_t>(s.flags);
+    e.whiteScale = static_cast<uint8_t>(s.whiteScale);
+    e.blackScale = static_cast<uint8_t>(s.blackScale);
+}
+
+// Relative rank 0..7 of a square from Us's side (0 = Us's first rank).
+template <Colour Us> constexpr int relativeRank(Square s) { return Us == White ? (s >> 4) - 4 : 11 - (s >> 4); }
+
+constexpr bool isPawn(int code) { return codeType(code) == Pawn; }
+
+struct PawnSums {
+    int mg;
+    int eg;
+};
+
+// Structure terms of Us's pawns, positive = good for Us; passed pawns and home-rank pawns
+// are written into the entry.
+template <Colour Us>
+PawnSums pawnStructure(uint8_t* passerList, uint8_t& passerTotal, uint8_t& homeRank) {
+    constexpr Colour Them = opposite(Us);
+    constexpr int Up = Us == White ? 16 : -16;
+    constexpr int ownPawn = pieceCode(Us, Pawn);
+    constexpr int ci = colourIndex(Us);
+    const PieceList& us = listOf(Us);
+    const PieceList& them = listOf(Them);
+    const int* board = pos.board;
+    const int* ownAttacks = us.pawnAttacks;
+    const int* enemyAttacks = them.pawnAttacks;
+
+    PawnSums sum{0, 0};
+    int count = 0;
+    int home = 0;
+    for (int i = 0; i < us.list[Pawn].count; ++i) {
+        const Square p = us.list[Pawn].square[i];
+        const int row = squareRank[p];
+        const int column = squareFile[p];
+        const int rank = relativeRank<Us>(p);
+        // Pawn-file masks of the rows behind and ahead of p, seen from Us.
+        const int below = (1 << row) - 1;
+        const int above = 0xFFFF & ~((2 << row) - 1);
+        const int behind = Us == White ? below : above;
+        const int ahead = Us == White ? above : below;
+
+        const bool doubled = (us.pawnFiles[column] & behind) != 0;
+        const bool open = ((us.pawnFiles[column] | them.pawnFiles[column]) & ahead) == 0;
+        const bool isolated = us.pawnFiles[column - 1] == 0 && us.pawnFiles[column + 1] == 0;
+
+        bool backward = false;
+        if (!isolated) {
+            // No own pawn guards the stop square or any square back to the 3rd rank.
+            bool guarded = ownAttacks[p + Up] > 0;
+            for (Square s = p; !guarded && relativeRank<Us>(s) >= 2; s -= Up) guarded = ownAttacks[s] > 0;
+            if (!guarded) {
+                const bool cannotJoin = (board[p + Up - 1] != ownPawn && board[p + Up + 1] != ownPawn) ||
+                                        isPawn(board[p + Up]) || enemyAttacks[p] > 0 || enemyAttacks[p + Up] > 0;
+                // From the 2nd rank a free double step reaches a neighbour.
+                const bool doubleStep = rank == 1 &&
+                                        (board[p + Up - 1] == ownPawn || board[p + Up + 1] == ownPawn ||
+                                         board[p + 2 * Up - 1] == ownPawn || board[p + 2 * Up + 1] == ownPawn) &&
+                                        !isPawn(board[p + Up]) && !isPawn(board[p + 2 * Up]) && enemyAttacks[p] == 0 &&
+                                        enemyAttacks[p + Up] == 0 && enemyAttacks[p + 2 * Up] == 0;
+                backward = cannotJoin && !doubleStep;
+            }
+        }
+
+        bool passed = false;
+        bool candidate = false;
+        if (open) {
+            passed = true;
+            if (rank != 6)
+                for (Square s = p; passed && relativeRank<Us>(s) <= 5; s += Up) passed = enemyAttacks[s] == 0;
+            if (!passed) {
+                int support = ownAttacks[p + Up];
+                for (Square s = p; relativeRank<Us>(s) >= 2; s -= Up) support += ownAttacks[s];
+                int opposition = 0;
+                for (Square s = p; relativeRank<Us>(s) <= 5; s += Up) opposition += enemyAttacks[s];
+                candidate = support - opposition >= 0 && ownAttacks[p] >= enemyAttacks[p];
+            }
+        }
+
+        sum.mg += pstPawnMg[ci][p];
+        if (doubled) {
+            sum.mg -= 10;
+            sum.eg -= 20;
+        }
+        if (isolated) {
+            sum.mg -= open ? 20 : 10;
+            sum.eg -= 20;
+        }
+        if (backward) {
+            sum.mg -= open ? 16 : 8;
+            sum.eg -= 10;
+        }
+        if (passed) {
+            sum.mg += passedBonusMg[ci][p];
+            sum.eg += 20;
+            if (count < 8) passerList[count++] = static_cast<uint8_t>(p);
+        }
+        if (candidate) {
+            sum.mg += candidateBonusMg[ci][p];
+            sum.eg += candidateBonusEg[ci][p];
+        }
+        if (rank == 1) ++home;
+    }
+    passerTotal = static_cast<uint8_t>(count);
+    homeRank = static_cast<uint8_t>(home);
+    return sum;
+}
+
+void computePawns(PawnEntry& e) {
+    const PawnSums w = pawnStructure<White>(e.whitePassers, e.whitePasserCount, e.whiteSecondRankPawns);
+    const PawnSums b = pawnStructure<Black>(e.blackPassers, e.blackPasserCount, e.blackSeventhRankPawns);
+    e.pawnMg = static_cast<int16_t>(w.mg - b.mg);
+    e.pawnEg = static_cast<int16_t>(w.eg - b.eg);
+}
+
+}  // namespace
+
+const MaterialEntry& probeMaterial() {
+    const uint32_t low = keyLow(pos.materialKey), high = keyHigh(pos.materialKey);
+    MaterialEntry& e = materialCache[low & EvalCacheMask];
+    if (e.keyLow != low || e.keyHigh != high) {
+        computeMaterial(e);
+        e.keyLow = low;
+        e.keyHigh = high;
+    }
+    return e;
+}
+
+const PawnEntry& probePawns() {
+    const uint32_t low = keyLow(pos.pawnKey), high = keyHigh(pos.pawnKey);
+    PawnEntry& e = pawnCache[low & EvalCacheMask];
+    if (e.keyLow != low || e.keyHigh != high) {
+        computePawns(e);
+        e.keyLow = low;
+        e.keyHigh = high;
+    }
+    return e;
+}

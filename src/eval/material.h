@@ -1,0 +1,55 @@
+// Cached material and pawn-structure entries of the evaluation.
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+
+struct MaterialEntry {
+    uint32_t keyLow;
+    uint32_t keyHigh;
+    int16_t materialMg;
+    int16_t materialEg;
+    int16_t phase;       // 0 full material .. 256 no pieces: weight of the endgame sum
+    uint8_t flags;       // EVAL_* bits
+    uint8_t whiteScale;  // sixteenths, used when the score favours White
+    uint8_t blackScale;  // sixteenths, used otherwise
+};
+
+struct PawnEntry {
+    uint32_t keyLow;
+    uint32_t keyHigh;
+    int16_t pawnMg;
+    int16_t pawnEg;
+    uint8_t whitePasserCount;
+    uint8_t blackPasserCount;
+    uint8_t whitePassers[8];  // in the order of the pawn list
+    uint8_t blackPassers[8];
+    uint8_t whiteSecondRankPawns;
+    uint8_t blackSeventhRankPawns;
+};
+
+constexpr int EvalCacheSize = 131072;
+constexpr uint32_t EvalCacheMask = EvalCacheSize - 1;
+
+extern MaterialEntry* materialCache;
+extern PawnEntry* pawnCache;
+
+// The entry of the current Position's key; computed and stored over the slot on a miss.
+const MaterialEntry& probeMaterial();
+const PawnEntry& probePawns();
+
+// The per-colour fields, so that colour templates name them once.
+template <Colour Us> constexpr int passerCount(const PawnEntry& e) {
+    return Us == White ? e.whitePasserCount : e.blackPasserCount;
+}
+template <Colour Us> constexpr const uint8_t* passers(const PawnEntry& e) {
+    return Us == White ? e.whitePassers : e.blackPassers;
+}
+// Pawns still on their own 2nd rank (White's 2nd, Black's 7th).
+template <Colour Us> constexpr int homeRankPawns(const PawnEntry& e) {
+    return Us == White ? e.whiteSecondRankPawns : e.blackSeventhRankPawns;
+}
+template <Colour Us> constexpr int scaleOf(const MaterialEntry& e) {
+    return Us == White ? e.whiteScale : e.blackScale;
+}

@@ -1,0 +1,6 @@
+// King shelter and pawn storm penalty of a king of colour Us standing on a square.
+#pragma once
+
+#include "board/types.h"
+
+template <Colour Us> int kingShelter(Square k);
