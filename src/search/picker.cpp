@@ -1,0 +1,221 @@
+// The staged move picker: generation is lazy so that an early cut-off costs no quiet-move
+// generation. Legality is tested on the board as it stands, without making the move, for
+// all but the special moves.
+#include "search/picker.h"
+
+#include "board/attacks.h"
+#include "board/exchange.h"
+#include "board/make.h"
+#include "board/movegen.h"
+#include "search/history.h"
+
+namespace {
+
+enum Stage : int {
+    StageHash = 0,
+    StageGenerateCaptures = 1,
+    StageCaptures = 2,
+    StageKiller1 = 3,
+    StageKiller2 = 4,
+    StageGenerateQuiets = 5,
+    StageQuiets = 6,
+    StageBadCaptures = 7,
+    StageEvasions = 8
+};
+
+constexpr int EvasionHashScore = 32766;
+constexpr int GoodTacticalBonus = 4000;
+constexpr int BadTacticalPenalty = 28000;
+constexpr int HistoryOffset = 24000;
+constexpr int FullRatio = 16384;
+
+inline int firstMan(int s, int step) {
+    do s += step;
+    while (pos.board[s] == Empty);
+    return s;
+}
+
+inline int historyScoreOf(Move m) { return historyScore[pieceIndex[pos.board[moveFrom(m)]]][square64[moveTo(m)]]; }
+
+inline int historyRatioOf(Move m) {
+    int piece = pieceIndex[pos.board[moveFrom(m)]];
+    int to = square64[moveTo(m)];
+    return historyCutoffs[piece][to] * FullRatio / historyTries[piece][to];
+}
+
+// A stored move (hash move or killer) that fits the position and keeps the king safe.
+template <Colour Us> bool storedMoveFits(Move m) { return m != NoMove && isValidMove<Us>(m) && isLegalMove<Us>(m); }
+
+}  // namespace
+
+void sortMoves(int n, Move* moves, int* scores) {
+    scores[n] = NoScore;  // sentinel: no score is lower, so the inner loop needs no bound
+    for (int i = n - 2; i >= 0; i--) {
+        Move m = moves[i];
+        int s = scores[i];
+        int j = i;
+        while (scores[j + 1] > s) {
+            moves[j] = moves[j + 1];
+            scores[j] = scores[j + 1];
+            j++;
+        }
+        moves[j] = m;
+        scores[j] = s;
+    }
+}
+
+int captureOrderValue(Move m) {
+    if (m & MaskCaptured) return 6 * pieceOrdinal[moveCaptured(m)] - pieceOrdinal[moveType(m)] + 5;
+    return pieceOrdinal[movePromotion(m)] - 5;
+}
+
+template <Colour Us> int isGoodTactical(Move m) {
+    int promotion = movePromotion(m);
+    if (promotion != 0 && promotion != Queen) return 0;
+    int captured = moveCaptured(m);
+    if (captured != 0 && exchangeValue[captured] >= exchangeValue[moveType(m)]) return 1;
+    if (captured != 0 && promotion != 0) return 1;
+    return see<Us>(m) >= 0 ? 1 : 0;
+}
+
+template <Colour Us> int isLegalMove(Move m) {
+    constexpr Colour Them = opposite(Us);
+    if (moveType(m) == King) return attackedBy<Them>(moveTo(m)) ? 0 : 1;
+    if (moveSpecial(m)) {
+        UndoRecord undo;
+        makeMove<Us>(undo, m);
+        int legal = attackedBy<Them>(listOf(Us).king) ? 0 : 1;
+        unmakeMove<Us>(undo, m);
+        return legal;
+    }
+    // Only a man pinned against the king and leaving the pin line can be illegal here.
+    const int k = listOf(Us).king;
+    const int from = moveFrom(m);
+    const int d = queenStep[k - from];
+    if (d == 0 || d == queenStep[k - moveTo(m)]) return 1;
+    if (firstMan(k, d) != from) return 1;
+    int behind = firstMan(from, d);
+    int code = pos.board[behind];
+    return (code & Them) && pieceReach[code][behind - k] ? 0 : 1;
+}
+
+template <Colour Us>
+int initMovePicker(Move hashMove, int ply, MovePicker& picker, int inCheck, Move* moves, int* scores) {
+    picker.hashMove = hashMove;
+    // Beyond the killer tables a node simply has no killers.
+    bool killerPly = ply >= 0 && ply < MaxKillerPly;
+    picker.killer1 = killerPly ? killer1[ply] : NoMove;
+    picker.killer2 = killerPly ? killer2[ply] : NoMove;
+    picker.historyRatio = FullRatio;
+    picker.badCount = 0;
+    if (inCheck != 1) {
+        picker.stage = StageHash;
+        picker.count = 0;
+        picker.index = 0;
+        return 0;
+    }
+    picker.stage = StageEvasions;
+    picker.count = genEvasions<Us>(moves);
+    picker.index = 0;
+    if (picker.count <= 1) return 1;
+    for (int i = 0; i < picker.count; i++) {
+        Move m = moves[i];
+        int score;
+        if (m == hashMove)
+            score = EvasionHashScore;
+        else if (m & (MaskCaptured | MaskPromotion))
+            score = captureOrderValue(m) + (isGoodTactical<Us>(m) ? GoodTacticalBonus : -BadTacticalPenalty);
+        else if (m == picker.killer1)
+            score = 4;
+        else if (m == picker.killer2)
+            score = 3;
+        else
+            score = historyScoreOf(m) - HistoryOffset;
+        scores[i] = score;
+    }
+    sortMoves(picker.count, moves, scores);
+    return 0;
+}
+
+template <Colour Us> Move nextMove(Move* moves, MovePicker& picker, int* scores, Move* bad) {
+    picker.historyRatio = FullRatio;
+    for (;;) {
+        switch (picker.stage) {
+        case StageHash:
+            picker.stage = StageGenerateCaptures;
+            if (storedMoveFits<Us>(picker.hashMove)) return picker.hashMove;
+            break;
+        case StageGenerateCaptures:
+            picker.stage = StageCaptures;
+            picker.count = generateCaptures<Us>(moves);
+            picker.index = 0;
+            picker.badCount = 0;
+            if (picker.count >= 2) {
+                for (int i = 0; i < picker.count; i++) scores[i] = captureOrderValue(moves[i]);
+                sortMoves(picker.count, moves, scores);
+            }
+            break;
+        case StageCaptures:
+            while (picker.index < picker.count) {
+                Move m = moves[picker.index++];
+                if (m == picker.hashMove) continue;
+                if (!isGoodTactical<Us>(m)) {
+                    bad[picker.badCount++] = m;
+                    continue;
+                }
+                if (isLegalMove<Us>(m)) return m;
+            }
+            picker.stage = StageKiller1;
+            break;
+        case StageKiller1:
+            picker.stage = StageKiller2;
+            if (picker.killer1 != picker.hashMove && storedMoveFits<Us>(picker.killer1)) return picker.killer1;
+            break;
+        case StageKiller2:
+            picker.stage = StageGenerateQuiets;
+            if (picker.killer2 != picker.hashMove && storedMoveFits<Us>(picker.killer2)) return picker.killer2;
+            break;
+        case StageGenerateQuiets:
+            picker.stage = StageQuiets;
+            picker.count = generateQuiets<Us>(moves);
+            picker.index = 0;
+            if (picker.count >= 2) {
+                for (int i = 0; i < picker.count; i++) scores[i] = historyScoreOf(moves[i]) - HistoryOffset;
+                sortMoves(picker.count, moves, scores);
+            }
+            break;
+        case StageQuiets:
+            while (picker.index < picker.count) {
+                Move m = moves[picker.index++];
+                if (m == picker.hashMove || m == picker.killer1 || m == picker.killer2) continue;
+                if (isLegalMove<Us>(m)) {
+                    picker.historyRatio = historyRatioOf(m);
+                    return m;
+                }
+            }
+            picker.stage = StageBadCaptures;
+            picker.index = 0;
+            break;
+        case StageBadCaptures:
+            while (picker.index < picker.badCount) {
+                Move m = bad[picker.index++];
+                if (isLegalMove<Us>(m)) return m;
+            }
+            return NoMove;
+        case StageEvasions:
+            if (picker.index < picker.count) return moves[picker.index++];
+            return NoMove;
+        default:
+            return NoMove;
+        }
+    }
+}
+
+template int initMovePicker<White>(Move, int, MovePicker&, int, Move*, int*);
+template int initMovePicker<Black>(Move, int, MovePicker&, int, Move*, int*);
+template Move nextMove<White>(Move*, MovePicker&, int*, Move*);
+template Move nextMove<Black>(Move*, MovePicker&, int*, Move*);
+template int isGoodTactical<White>(Move);
+template int isGoodTactical<Black>(Move);
+template int isLegalMove<White>(Move);
+template int isLegalMove<Black>(Move);
