@@ -1,0 +1,35 @@
+#include "shell/engine.h"
+
+#include "board/position.h"
+#include "board/tables.h"
+#include "eval/eval.h"
+#include "search/history.h"
+#include "search/state.h"
+#include "search/trans.h"
+#include "shell/io.h"
+#include "shell/uci.h"
+
+ShellLimits shellLimits;
+
+void startUp(int hashMB) {
+    initTables();
+    initEvalTables();
+    searchState.uciMode = 0;
+    searchState.movesOption = 25;
+    transAllocate(hashMB);
+    allocateEvalCaches();
+    setStartPosition();
+    resetSearchState();
+    rebuildPosition();
+    clearHistory();
+    printLine("\n%s\n", EngineName);
+}
+
+void readingCycle() {
+    while (!searchState.quit) dispatch(nullptr, 0);
+}
+
+void shutDown() {
+    transFree();
+    freeEvalCaches();
+}

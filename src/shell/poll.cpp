@@ -1,0 +1,13 @@
+#include "search/root.h"
+#include "search/state.h"
+#include "shell/input.h"
+#include "shell/io.h"
+#include "shell/uci.h"
+
+void pollInput() {
+    int elapsed = clockMs() - searchState.startTime;
+    // Only whole lines count as waiting, so the search never waits here for the rest of
+    // a line; end of input ends the search like "quit".
+    while (!searchState.stop && inputWaiting()) dispatch(nullptr, 1);
+    applyPollStopRules(elapsed);
+}

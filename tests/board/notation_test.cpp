@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/make.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "support/test_position.h"
+
+namespace {
+
+std::string squareString(Square s) {
+    char out[3];
+    squareText(s, out);
+    return out;
+}
+
+std::string moveString(Move m) {
+    char out[6];
+    moveText(m, out);
+    return out;
+}
+
+// The FEN's fields as the command line hands them over: "/" and spaces both separate.
+struct FenTokens {
+    char tokens[16][64] = {};
+    explicit FenTokens(const std::string& fen) {
+        int n = 0, length = 0;
+        for (char c : fen + " ") {
+            if (c == ' ' || c == '/') {
+                if (length > 0 && n < 16) tokens[n++][length] = '\0';
+                length = 0;
+            } else if (n < 16 && length < 63) {
+                tokens[n][length++] = c;
+            }
+        }
+    }
+};
+
+int readFen(const std::string& fen) {
+    ensureTables();
+    FenTokens t(fen);
+    return parseFen(t.tokens);
+}
+
+// Sets the position as the "position fen" command does.
+void setFen(const std::string& fen) {
+    ASSERT_EQ(readFen(fen), 1) << fen;
+    rebuildPosition();
+}
+
+void playText(const char* text) {
+    Move m = parseMoveText(text);
+    ASSERT_NE(m, NoMove) << text;
+    playGameMove(m);
+}
+
+int pieceAt(const char* square) { return pos.board[makeSquare(square[0] - 'a', square[1] - '1')]; }
+
+const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+TEST(SquareText, RealSquaresAndTheRest) {
+    struct Case {
+        Square s;
+        const char* text;
+    } cases[] = {
+        {A1, "a1"}, {H8, "h8"}, {E1, "e1"}, {D6, "d6"}, {A8, "a8"}, {H1, "h1"},
+        {0, "xx"}, {67, "x1"}, {76, "x1"}, {52, "ax"}, {196, "ax"}, {255, "xx"}, {-1, "xx"}, {256, "xx"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(squareString(c.s), c.text) << c.s;
+}
+
+TEST(MoveText, FieldsBeyondTheSquaresPlayNoPartExceptPromotion) {
+    struct Case {
+        Move m;
+        const char* text;
+    } cases[] = {
+        {makeMoveWord(E4, E2, Pawn), "e2e4"},
+        {makeMoveWord(F3, G1, Knight), "g1f3"},
+        {makeMoveWord(D5, E4, Pawn, pieceCode(Black, Pawn)), "e4d5"},
+        {makeMoveWord(D6, E5, Pawn, pieceCode(Black, Pawn), 0, 1), "e5d6"},
+        {makeMoveWord(E8, E7, Pawn, 0, Queen), "e7e8q"},
+        {makeMoveWord(E8, E7, Pawn, 0, Rook), "e7e8r"},
+        {makeMoveWord(E8, E7, Pawn, 0, Bishop), "e7e8b"},
+        {makeMoveWord(E8, E7, Pawn, 0, Knight), "e7e8n"},
+        {makeMoveWord(B1, A2, Pawn, pieceCode(White, Rook), Knight), "a2b1n"},
+        {WhiteShortCastle, "e1g1"},
+        {WhiteLongCastle, "e1c1"},
+        {BlackShortCastle, "e8g8"},
+        {BlackLongCastle, "e8c8"},
+        {NoMove, "xxxx"},
+        {makeMoveWord(3, 255, King), "xxxx"},
+        {makeMoveWord(E2, 67, Rook), "x1e2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(moveString(c.m), c.text) << std::hex << c.m;
+}
+
+TEST(ParseFen, StartPositionMatchesTheBuiltInOne) {
+    ensureTables();
+    setStartPosition();
+    int board[256], moved[256];
+    std::memcpy(board, pos.board, sizeof board);
+    std::memcpy(moved, pos.moved, sizeof moved);
+    pos.turn = Black;
+    pos.keys = 7;
+    pos.rule50moves = 9;
+    pos.captureSquare = E4;
+    setFen(StartFen);
+    EXPECT_EQ(std::memcmp(board, pos.board, sizeof board), 0);
+    for (Square s : {int(E1), int(A1), int(H1), int(E8), int(A8), int(H8)}) EXPECT_EQ(pos.moved[s], 0) << s;
+    for (Square s : {int(D1), int(B1), int(G1), int(F8), 0, 255, int(E2)}) EXPECT_EQ(pos.moved[s], 1) << s;
+    EXPECT_EQ(pos.turn, White);
+    EXPECT_EQ(pos.enpassantSquare, 0);
+    EXPECT_EQ(pos.keys, 0);
+    EXPECT_EQ(pos.rule50moves, 0);
+    EXPECT_EQ(pos.captureSquare, 0);
+    EXPECT_EQ(moved[E1], 0);
+}
+
+int rights() {
+    auto right = [](Square k, Square r) { return pos.moved[k] == 0 && pos.moved[r] == 0; };
+    return right(E1, H1) * 8 + right(E1, A1) * 4 + right(E8, H8) * 2 + right(E8, A8);
+}
+
+TEST(ParseFen, CastlingFieldGrantsExactlyItsRightsWhenKingAndRookAreHome) {
+    struct Case {
+        const char* fen;
+        int rights;  // 8 K, 4 Q, 2 k, 1 q
+    } cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 15},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", 9},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w qkQK - 0 1", 15},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w xKy - 0 1", 8},
+        {"r3k2r/8/8/8/8/8/8/4K2R w KQkq - 0 1", 11},   // no a1 rook: no O-O-O
+        {"r3k2r/8/8/8/8/8/8/R3K1R1 w KQkq - 0 1", 7},  // rook on g1: no O-O
+        {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", 3},   // king off e1
+        {"r4k1r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 12},
+        {"1r2k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 14},
+        {"r3k2r/8/8/8/8/8/8/R3K2r w KQkq - 0 1", 0 + 4 + 2 + 1},  // a black rook on h1 is no white rook
+    };
+    for (const Case& c : cases) {
+        setFen(c.fen);
+        EXPECT_EQ(rights(), c.rights) << c.fen;
+    }
+}
+
+TEST(ParseFen, SideToMove) {
+    setFen("4k3/8/8/8/8/8/8/4K3 b - - 0 1");
+    EXPECT_EQ(pos.turn, Black);
+    setFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(pos.turn, White);
+    setFen("4k3/8/8/8/8/8/8/4K3 x - - 0 1");  // neither letter: the side stays
+    EXPECT_EQ(pos.turn, White);
+    setFen("4k3/8/8/8/8/8/8/4K3 b - - 0 1");
+    setFen("4k3/8/8/8/8/8/8/4K3 - - - 0 1");
+    EXPECT_EQ(pos.turn, Black);
+    setFen("4k3/8/8/8/8/8/8/4K3 bw - - 0 1");  // the last letter decides
+    EXPECT_EQ(pos.turn, White);
+}
+
+TEST(ParseFen, EnpassantSquareOnlyBehindAPawnThatJustMadeItsDoubleStep) {
+    struct Case {
+        const char* fen;
+        Square expected;
+    } cases[] = {
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", D6},
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", E3},
+        {"4k3/8/8/3p4/8/8/8/4K3 w - d6 0 1", D6},    // kept without a capturer
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", 0},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - e6 0 1", 0},    // no pawn in front of e6
+        {"4k3/8/8/3pP3/8/8/8/4K3 b - d6 0 1", 0},    // White is the side that must have moved
+        {"4k3/8/8/8/3pP3/8/8/4K3 w - e3 0 1", 0},    // Black to move needed for rank 3
+        {"4k3/3p4/8/3pP3/8/8/8/4K3 w - d6 0 1", 0},  // the pawn's start square is occupied
+        {"4k3/8/3n4/3pP3/8/8/8/4K3 w - d6 0 1", 0},  // the square itself is occupied
+        {"4k3/8/8/3PP3/8/8/8/4K3 w - d6 0 1", 0},    // a pawn of the wrong colour
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - e 0 1", E3},    // a file letter alone means rank 3
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d66 0 1", 0},   // off rank 6
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6-d6 0 1", D6},
+        // Before d7d5 the bishop on b7 would have given check with Black to move; taking
+        // en passant would then uncover it and let Black capture the king.
+        {"k7/1b6/8/3pP3/4K3/8/8/8 w - d6 0 1", 0},
+        {"8/8/8/4K3/3Pp3/8/1B6/k7 b - d3 0 1", 0},
+    };
+    for (const Case& c : cases) {
+        setFen(c.fen);
+        EXPECT_EQ(pos.enpassantSquare, c.expected) << c.fen;
+    }
+}
+
+TEST(ParseFen, UnknownCharactersAreSkipped) {
+    setFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    int board[256];
+    std::memcpy(board, pos.board, sizeof board);
+    setFen("rnbqkbnrx/pp.pppppp/8/9x8/8/0008/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    EXPECT_EQ(std::memcmp(board, pos.board, sizeof board), 0);
+}
+
+TEST(ParseFen, RefusesPositionsNoGameReaches) {
+    const char* refused[] = {
+        "8/8/8/8/8/8/8/4K3 w - - 0 1",                                  // no black king
+        "4k3/8/8/8/8/8/8/8 w - - 0 1",                                  // no white king
+        "4k3/8/8/8/8/8/8/3KK3 w - - 0 1",                               // two white kings
+        "3kk3/8/8/8/8/8/8/4K3 b - - 0 1",                               // two black kings
+        "4k3/8/8/8/8/8/P7/PPPPPPPK w - - 0 1",                          // pawns on rank 1
+        "4k3/PPPPPPPP/P7/8/8/8/8/4K3 w - - 0 1",                        // nine white pawns
+        "4k3/pppppppp/8/8/8/p7/8/4K3 w - - 0 1",                        // nine black pawns
+        "P3k3/8/8/8/8/8/8/4K3 w - - 0 1",                               // pawn on rank 8
+        "4k3/8/8/8/8/8/8/4K2p b - - 0 1",                               // black pawn on rank 1
+        "4k3/8/8/8/8/QQQQQQQQ/QQQQQQQQ/K7 w - - 0 1",                   // seventeen white men
+        "4k3/8/8/8/8/8/8/4K2 w - - 0 1",                                // rank of seven squares
+        "4k3/8/8/8/8/8/8/4K4 w - - 0 1",                                // rank of nine squares
+        "4k3/8/8/8/8/8/8/K7R w - - 0 1",                                // nine by a piece too many
+        "4k3/8/8/8/8/8/8/88 w - - 0 1",                                 // sixteen squares
+        "4k3/8/8/8/8/8/8 w - - 0 1",                                    // seven ranks
+        "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1",                              // Black, not to move, in check
+        "4k3/8/8/8/8/8/8/4r1K1 b - - 0 1",                              // White, not to move, in check
+        "4k3/3P4/8/8/8/8/8/6K1 w - - 0 1",                              // by a pawn
+        "4k3/8/5N2/8/8/8/8/6K1 w - - 0 1",                              // by a knight
+        "4k3/8/8/8/B7/8/8/6K1 w - - 0 1",                               // by a bishop from afar
+        "8/8/8/8/8/8/8/3Kk3 w - - 0 1",                                 // by the king
+        "4k3/8/8/8/8/8/6p1/7K b - - 0 1",                               // white king attacked by a pawn
+    };
+    ensureTables();
+    setStartPosition();
+    rebuildPosition();
+    playText("e2e4");
+    static Position before;
+    before = pos;
+    for (const char* fen : refused) {
+        EXPECT_EQ(readFen(fen), 0) << fen;
+        EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0) << fen;
+        pos = before;
+    }
+}
+
+TEST(ParseFen, AcceptsWhatAGameCanReach) {
+    const char* accepted[] = {
+        "4k3/8/8/8/8/8/8/4R1K1 b - - 0 1",     // the side to move may be in check
+        "4k3/4p3/8/8/8/8/8/4R1K1 w - - 0 1",   // the rook's file is blocked
+        "k7/8/8/8/8/8/8/1QQQQQQK w - - 0 1",   // six queens
+        "4k3/8/4K3/8/8/8/8/8 w - - 0 1",
+        "k7/pppppppp/8/8/8/8/PPPPPPPP/QQQQQQQK w - - 0 1",  // sixteen white men
+    };
+    for (const char* fen : accepted) EXPECT_EQ(readFen(fen), 1) << fen;
+}
+
+TEST(ParseMoveText, MatchesLegalMovesByTheirSquares) {
+    setFen(StartFen);
+    Move m = parseMoveText("e2e4");
+    EXPECT_EQ(m, makeMoveWord(E4, E2, Pawn));
+    EXPECT_EQ(parseMoveText("g1f3x"), makeMoveWord(F3, G1, Knight));  // trailing text ignored
+    EXPECT_EQ(parseMoveText("g1f3"), makeMoveWord(F3, G1, Knight));
+    for (const char* bad : {"e2e5", "e7e5", "", "e2", "e2e", "E2E4", "g1g3", "xxxx", "e1g1"})
+        EXPECT_EQ(parseMoveText(bad), NoMove) << bad;
+}
+
+TEST(ParseMoveText, PromotionNeedsItsLetterInEitherCase) {
+    setFen("3n3k/4P3/8/8/8/8/8/4K3 w - - 0 1");
+    struct Case {
+        const char* text;
+        Move expected;
+    } cases[] = {
+        {"e7e8q", makeMoveWord(E8, E7, Pawn, 0, Queen)},
+        {"e7e8Q", makeMoveWord(E8, E7, Pawn, 0, Queen)},
+        {"e7e8n", makeMoveWord(E8, E7, Pawn, 0, Knight)},
+        {"e7e8N", makeMoveWord(E8, E7, Pawn, 0, Knight)},
+        {"e7e8r", makeMoveWord(E8, E7, Pawn, 0, Rook)},
+        {"e7e8B", makeMoveWord(E8, E7, Pawn, 0, Bishop)},
+        {"e7d8q", makeMoveWord(D8, E7, Pawn, pieceCode(Black, Knight), Queen)},
+        {"e7d8r", makeMoveWord(D8, E7, Pawn, pieceCode(Black, Knight), Rook)},
+        {"e7e8", NoMove},
+        {"e7e8k", NoMove},
+        {"e7e8p", NoMove},
+        {"e7e8x", NoMove},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseMoveText(c.text), c.expected) << c.text;
+}
+
+TEST(ParseMoveText, CastlingIsTheKingsMove) {
+    setFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    EXPECT_EQ(parseMoveText("e1g1"), WhiteShortCastle);
+    EXPECT_EQ(parseMoveText("e1c1"), WhiteLongCastle);
+    playText("e1g1");
+    EXPECT_EQ(pieceAt("g1"), pieceCode(White, King));
+    EXPECT_EQ(pieceAt("f1"), pieceCode(White, Rook));
+    EXPECT_EQ(parseMoveText("e8c8"), BlackLongCastle);
+    // Without the right the same text is no move.
+    setFen("r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1");
+    EXPECT_EQ(parseMoveText("e1g1"), NoMove);
+}
+
+TEST(ParseMoveText, EnpassantFromTheFen) {
+    setFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
+    Move m = parseMoveText("e5d6");
+    EXPECT_TRUE(moveSpecial(m));
+    playGameMove(m);
+    EXPECT_EQ(pieceAt("d5"), Empty);
+    EXPECT_EQ(pieceAt("d6"), pieceCode(White, Pawn));
+}
+
+TEST(PlayGameMove, MakesTheMoveOfTheSideToMoveAndRecordsTheKey) {
+    setFen(StartFen);
+    HashKey start = positionKey();
+    playText("e2e4");
+    EXPECT_EQ(pos.turn, Black);
+    EXPECT_EQ(pos.keys, 1);
+    EXPECT_EQ(pos.keyHistory[0], start);
+    playText("e7e5");
+    EXPECT_EQ(pos.turn, White);
+    EXPECT_EQ(pos.keys, 2);
+    EXPECT_EQ(pieceAt("e5"), pieceCode(Black, Pawn));
+}
+
+TEST(PlayGameMove, LongGamesKeepTheReachableKeys) {
+    setFen(StartFen);
+    const char* shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    std::vector<HashKey> played;  // key before each move, as the history should hold it
+    bool compacted = false;
+    for (int i = 0; i < 5000; ++i) {
+        Move m = parseMoveText(shuffle[i % 4]);
+        ASSERT_NE(m, NoMove) << i;
+        played.push_back(positionKey());
+        int keysBefore = pos.keys;
+        playGameMove(m);
+        ASSERT_LE(pos.keys, KeyHistoryGame);
+        if (pos.keys < keysBefore) compacted = true;
+        int reach = pos.keys < 100 ? pos.keys : 100;
+        for (int back = 1; back <= reach; ++back)
+            ASSERT_EQ(pos.keyHistory[pos.keys - back], played[played.size() - back]) << i << " " << back;
+    }
+    EXPECT_TRUE(compacted);
+    EXPECT_GT(pos.keys, 100);
+    EXPECT_EQ(pos.rule50moves, 5000);
+    EXPECT_EQ(pos.turn, White);
+    EXPECT_EQ(pieceAt("g1"), pieceCode(White, Knight));
+    EXPECT_EQ(pieceAt("g8"), pieceCode(Black, Knight));
+    EXPECT_EQ(positionKey(), played[0]);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// "board", "trans", "simple", "complex" and "eval" through the real binary.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "protocol_helpers.h"
+
+namespace {
+
+TEST(Diagnostics, BoardAfterStartUp) {
+    EXPECT_EQ(engineOutput("board\n"), (Lines{
+                                           "winner.......................         24",
+                                           "white O-O....................          1",
+                                           "white O-O-O..................          1",
+                                           "black O-O....................          1",
+                                           "black O-O-O..................          1",
+                                           "turn.........................          1",
+                                           "enpassant square.............         xx",
+                                           "capture square...............         xx",
+                                           "rule50moves..................          0",
+                                           "keys.........................          0",
+                                           "static score.................         20",
+                                       }));
+}
+
+TEST(Diagnostics, TransAfterStartUp) {
+    EXPECT_EQ(engineOutput("trans\n"), (Lines{
+                                           "sizeMB.......................        128",
+                                           "size.........................    8388612",
+                                           "mask.........................    8388607",
+                                           "current date.................          0",
+                                       }));
+}
+
+TEST(Diagnostics, SimplePrintsTimeNodesKnps) {
+    Lines out = engineOutput("simple 3\n");
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].rfind("time......................... ", 0), 0u);
+    EXPECT_EQ(out[1], "nodes........................       8902");
+    EXPECT_EQ(out[2].rfind("knps......................... ", 0), 0u);
+    for (const std::string& line : out) EXPECT_EQ(line.size(), 40u) << line;
+    // knps = nodes / (ms + 1)
+    uint32_t ms = std::stoul(displayValue(out, "time"));
+    EXPECT_EQ(std::stoul(displayValue(out, "knps")), 8902u / (ms + 1));
+}
+
+// Every reference position of the board's perft file through "simple", in one engine run.
+TEST(Diagnostics, SimpleCountsReferencePerfts) {
+    std::ifstream file(KESTRIN_TEST_DATA "/perft.epd");
+    ASSERT_TRUE(file.good());
+    std::string line;
+    std::getline(file, line);  // comment
+    std::string input;
+    Lines expected;
+    while (std::getline(file, line)) {
+        if (line.empty()) continue;
+        std::istringstream fields(line);
+        std::string fen, item;
+        std::getline(fields, fen, ';');
+        input += "position fen " + fen + "\n";
+        while (std::getline(fields, item, ';')) {
+            std::istringstream depthCount(item);
+            std::string depth;
+            uint64_t count = 0;
+            depthCount >> depth >> count;
+            // The deep figures are the board tests' business; here the front end is tested.
+            if (count > 200000) continue;
+            input += "simple " + depth.substr(1) + "\n";
+            expected.push_back(std::to_string(static_cast<uint32_t>(count)));
+        }
+        input += "board\n";
+        expected.push_back("keys 0");  // the walk leaves the position as it found it
+    }
+    ASSERT_GT(expected.size(), 20u);
+    Lines out = engineOutput(input, 120000);
+    Lines seen;
+    for (const std::string& l : out) {
+        if (l.rfind("nodes.", 0) == 0) seen.push_back(displayValue({l}, "nodes"));
+        if (l.rfind("keys.", 0) == 0) seen.push_back("keys " + displayValue({l}, "keys"));
+    }
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(Diagnostics, SimpleFiguresOfTheMoveGenerator) {
+    Lines out = engineOutput(
+        "simple 1\nsimple 2\nsimple 3\nsimple 4\nsimple 0\nsimple -3\n"
+        "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\n"
+        "simple 1\nsimple 2\nsimple 3\n"
+        "position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1\n"
+        "simple 1\nsimple 2\nsimple 3\nsimple 4\n"
+        "position fen r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1\n"
+        "simple 1\nsimple 2\nsimple 3\n");
+    EXPECT_EQ(displayValues(out, "nodes"), (Lines{"20", "400", "8902", "197281", "20", "20", "48", "2039", "97862",
+                                                  "14", "191", "2812", "43238", "6", "264", "9467"}));
+}
+
+TEST(Diagnostics, ComplexMatchesSimple) {
+    Lines out = engineOutput(
+        "complex 3\ncomplex 1\ncomplex 0\n"
+        "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\ncomplex 2\n"
+        "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\ncomplex 1\n");
+    EXPECT_EQ(displayValues(out, "nodes"), (Lines{"8902", "20", "20", "2039", "0"}));
+    EXPECT_EQ(out.size(), 15u);  // three lines each, no score
+}
+
+TEST(Diagnostics, EvalOfTheRootAlone) {
+    Lines out = engineOutput("eval 0\nposition fen 4k3/8/8/8/8/8/8/4R1K1 b - - 0 1\neval 0\n");
+    ASSERT_EQ(out.size(), 8u);
+    EXPECT_EQ(out[1], "nodes........................          1");
+    EXPECT_EQ(out[3], "score........................         20");
+    EXPECT_EQ(out[5], "nodes........................          1");
+    EXPECT_EQ(out[7], "score........................          0");  // in check: nothing added
+}
+
+TEST(Diagnostics, EvalVisitsEveryNode) {
+    Lines out = engineOutput("eval 2\n");
+    EXPECT_EQ(displayValue(out, "nodes"), "421");  // 1 + 20 + 400
+}
+
+TEST(Diagnostics, WalksResetTheCounters) {
+    Lines out = engineOutput("simple 2\nsimple 2\ncomplex 2\neval 1\neval 1\n");
+    EXPECT_EQ(displayValues(out, "nodes"), (Lines{"400", "400", "400", "21", "21"}));
+    Lines scores = displayValues(out, "score");
+    ASSERT_EQ(scores.size(), 2u);
+    EXPECT_EQ(scores[0], scores[1]);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// "pgo": command files, run from the engine's working directory (a "/" would split the name).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "protocol_helpers.h"
+#include "support/engine_process.h"
+
+namespace {
+
+class CommandFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kestrin-pgo-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::string command = "rm -rf '" + dir + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    void writeFile(const std::string& name, const std::string& text) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << text;
+    }
+    // The engine in the test directory, with few file descriptors so that a file left open
+    // by every "pgo" runs out of them.
+    Lines run(const std::string& input, int* exitCode = nullptr) {
+        EngineProcess engine;
+        std::string script = "cd '" + dir + "' && ulimit -n 32 && exec '" KESTRIN_BINARY "'";
+        EXPECT_TRUE(startEngine(engine, "/bin/sh", {"-c", script}));
+        sendRaw(engine, input);
+        closeInput(engine);
+        Lines lines = readAll(engine, 20000);
+        int code = waitExit(engine, 5000);
+        if (exitCode) *exitCode = code;
+        else EXPECT_EQ(code, 0);
+        if (lines.size() < 3) return {};
+        return Lines(lines.begin() + 3, lines.end());
+    }
+    std::string dir;
+};
+
+TEST_F(CommandFiles, FileWithoutQuitReturnsToStandardInput) {
+    writeFile("cmds", "isready\r\nposition startpos moves e2e4\n\nboard\n");
+    Lines out = run("pgo cmds\nisready\nboard\n");
+    EXPECT_EQ(countOf(out, "readyok"), 2);
+    EXPECT_EQ(displayValues(out, "keys"), (Lines{"1", "1"}));
+}
+
+TEST_F(CommandFiles, QuitInTheFileEndsTheEngine) {
+    writeFile("cmds", "uci\nquit\nisready\n");
+    int code = -1;
+    Lines out = run("pgo cmds\nisready\n", &code);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out.back(), "uciok");
+}
+
+TEST_F(CommandFiles, MissingFilesAndDirectoriesDoNothing) {
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
+    Lines out = run("pgo missing\npgo sub\npgo .\npgo ..\nisready\n");
+    EXPECT_EQ(out, (Lines{"readyok"}));
+}
+
+TEST_F(CommandFiles, AFileRunningItselfIsNotFollowed) {
+    writeFile("self", "isready\npgo self\nisready\n");
+    writeFile("a", "isready\npgo b\n");
+    writeFile("b", "isready\npgo a\n");
+    EXPECT_EQ(countOf(run("pgo self\n"), "readyok"), 2);
+    EXPECT_EQ(countOf(run("pgo a\n"), "readyok"), 2);
+}
+
+TEST_F(CommandFiles, NestingStopsAtEightFiles) {
+    for (int i = 0; i < 12; ++i) writeFile("f" + std::to_string(i), "isready\npgo f" + std::to_string(i + 1) + "\n");
+    EXPECT_EQ(countOf(run("pgo f0\nisready\n"), "readyok"), 8 + 1);
+}
+
+TEST_F(CommandFiles, FilesAreClosedWhenDone) {
+    writeFile("one", "isready\n");
+    std::string input;
+    for (int i = 0; i < 200; ++i) input += "pgo one\n";
+    EXPECT_EQ(countOf(run(input), "readyok"), 200);
+}
+
+}  // namespace

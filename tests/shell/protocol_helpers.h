@@ -1,0 +1,57 @@
+// Small helpers shared by the protocol tests of the shell (all through the real binary).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/engine_process.h"
+
+using Lines = std::vector<std::string>;
+
+// The three lines the engine prints before reading anything.
+inline const Lines& bannerLines() {
+    static const Lines banner = {"", "Kestrin 10.32f", ""};
+    return banner;
+}
+
+// Runs the engine on the whole input and returns what it printed after its banner. The run
+// must end by itself with exit code 0 (end of input ends the engine).
+inline Lines engineOutput(const std::string& input, int timeoutMs = 20000) {
+    EngineRun run = runEngine(input, timeoutMs);
+    EXPECT_EQ(run.exitCode, 0) << "input:\n" << input.substr(0, 2000);
+    if (run.lines.size() < 3 || !std::equal(bannerLines().begin(), bannerLines().end(), run.lines.begin())) {
+        ADD_FAILURE() << "no banner";
+        return run.lines;
+    }
+    return Lines(run.lines.begin() + 3, run.lines.end());
+}
+
+// A display line's value by its label ("keys", "static score", ...), from the last line
+// carrying that label; "?" when there is none.
+inline std::string displayValue(const Lines& lines, const std::string& label) {
+    std::string value = "?";
+    for (const std::string& line : lines) {
+        if (line.size() != 40 || line.compare(0, label.size(), label) != 0) continue;
+        if (line[label.size()] != '.' || line[29] != ' ') continue;
+        size_t first = line.find_first_not_of(' ', 30);
+        value = first == std::string::npos ? "" : line.substr(first);
+    }
+    return value;
+}
+
+// Every value of a label, in the order printed.
+inline Lines displayValues(const Lines& lines, const std::string& label) {
+    Lines values;
+    for (const std::string& line : lines) {
+        if (line.compare(0, label.size() + 1, label + ".") != 0) continue;
+        values.push_back(displayValue({line}, label));
+    }
+    return values;
+}
+
+inline int countOf(const Lines& lines, const std::string& line) {
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}

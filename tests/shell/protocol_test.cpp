@@ -1,0 +1,185 @@
+// The command reader and dispatcher, seen from outside through the engine's pipes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "protocol_helpers.h"
+#include "support/engine_process.h"
+
+namespace {
+
+const Lines UciReply = {
+    "id name Kestrin 10.32f",
+    "id author Ostrel",
+    "option name Hash type spin default 128 min 16 max 1024",
+    "option name Moves type spin default 25 min 20 max 30",
+    "uciok",
+};
+
+TEST(Protocol, BannerThenNothingUntilAsked) {
+    EngineRun run = runEngine("");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines, bannerLines());
+}
+
+TEST(Protocol, UciReplyIsFiveLinesExactly) {
+    EXPECT_EQ(engineOutput("uci\n"), UciReply);
+}
+
+TEST(Protocol, CarriageReturnsEndingLinesAreDropped) {
+    Lines expected = UciReply;
+    expected.push_back("readyok");
+    EXPECT_EQ(engineOutput("uci\r\nisready\r\n\r\n"), expected);
+}
+
+TEST(Protocol, IsreadyAnswersReadyok) {
+    EXPECT_EQ(engineOutput("isready\nisready\n"), (Lines{"readyok", "readyok"}));
+}
+
+TEST(Protocol, UnknownMisspeltAndMiscountedCommandsPrintNothing) {
+    const char* ignored[] = {
+        "uci extra", "Uci", "UCI", "isready now", "isReady", "quit now", "Quit", "stop now",
+        "stop", "ponderhit", "ponderhit x", "board x", "Board", "trans x", "simple", "simple 1 2",
+        "eval", "eval 1 2", "complex", "complex 1 2", "pgo", "pgo a b", "setoption",
+        "setoption name", "setoption name Hash", "setoption name Hash value", "setoption x Hash value 16",
+        "setoption name Foo value 3", "setoption name Clear", "position", "position foo",
+        "position fen 8/8/8/8/8/8/8/8 w -", "go", "foo", "", "   ", "//", "\t", "\r", "u ci",
+        "isready/x", "bestmove e2e4", "readyok", "d", "help",
+    };
+    std::string input;
+    for (const char* line : ignored) input += std::string(line) + "\n";
+    input += "isready\n";
+    EXPECT_EQ(engineOutput(input), (Lines{"readyok"}));
+}
+
+TEST(Protocol, SlashSeparatesTokens) {
+    Lines out = engineOutput("uci/\nposition/startpos/moves/e2e4\nboard\n");
+    EXPECT_EQ(Lines(out.begin(), out.begin() + 5), UciReply);
+    EXPECT_EQ(displayValue(out, "keys"), "1");
+}
+
+TEST(Protocol, LongLinesAreReadInPieces) {
+    std::string input;
+    // The first piece is 65535 characters of "uci" and spaces: a "uci" line of its own;
+    // the word after the piece is another line.
+    input += "uci" + std::string(65532, ' ') + "extra\n";
+    // A token run over the piece boundary: the second piece holds "isready" alone.
+    input += std::string(65535, 'x') + "isready\n";
+    // 70,000 characters of nothing.
+    input += std::string(70000, ' ') + "\n";
+    input += "isready\n";
+    Lines expected = UciReply;
+    expected.push_back("readyok");
+    expected.push_back("readyok");
+    EXPECT_EQ(engineOutput(input), expected);
+}
+
+TEST(Protocol, TokensAfterThe1024thAreDropped) {
+    // 3 + 1021 tokens are read; the 1022nd move text would be the 1025th token.
+    std::string input = "position startpos moves";
+    const char* shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < 1022; ++i) input += std::string(" ") + shuffle[i % 4];
+    input += "\nboard\n";
+    Lines out = engineOutput(input);
+    EXPECT_EQ(displayValue(out, "keys"), "1021");
+    EXPECT_EQ(displayValue(out, "turn"), "0");
+}
+
+TEST(Protocol, QuitEndsWithCodeZero) {
+    EngineProcess engine;
+    ASSERT_TRUE(startEngine(engine));
+    ASSERT_TRUE(sendLine(engine, "isready"));
+    bool found = false;
+    waitFor(engine, "readyok", 10000, &found);
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(sendLine(engine, "quit"));
+    EXPECT_EQ(waitExit(engine, 1000), 0);
+    // Nothing after "quit" is read.
+    EXPECT_TRUE(readAll(engine, 1000).empty());
+}
+
+TEST(Protocol, QuitStopsReadingFurtherLines) {
+    EXPECT_EQ(engineOutput("isready\nquit\nisready\nuci\n"), (Lines{"readyok"}));
+}
+
+TEST(Protocol, EndOfInputEndsWithCodeZero) {
+    EngineProcess engine;
+    ASSERT_TRUE(startEngine(engine));
+    ASSERT_TRUE(sendLine(engine, "isready"));
+    bool found = false;
+    waitFor(engine, "readyok", 10000, &found);
+    ASSERT_TRUE(found);
+    closeInput(engine);
+    EXPECT_EQ(waitExit(engine, 1000), 0);
+}
+
+TEST(Protocol, LastLineWithoutNewlineStillCounts) {
+    EXPECT_EQ(engineOutput("isready\nisready"), (Lines{"readyok", "readyok"}));
+}
+
+// During a search: "isready" is answered at once, and only "stop", "ponderhit" and "quit"
+// act besides it.
+class Searching : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(startEngine(engine));
+        ASSERT_TRUE(sendLine(engine, "go infinite"));
+        ASSERT_TRUE(sendLine(engine, "isready"));
+        bool found = false;
+        Lines seen = waitFor(engine, "readyok", 10000, &found);
+        ASSERT_TRUE(found) << "no readyok during the search";
+        for (const std::string& line : seen) ASSERT_NE(line.rfind("bestmove", 0), 0u) << "search ended early";
+    }
+    EngineProcess engine;
+};
+
+TEST_F(Searching, StopEndsItWithBestmove) {
+    // Commands that do nothing during a search, then "stop".
+    ASSERT_TRUE(sendRaw(engine, "uci\nboard\ntrans\nsimple 2\nposition startpos moves e2e4\nsetoption name Moves value 30\n"
+                                "go depth 1\nfoo\nstop\n"));
+    bool found = false;
+    Lines seen = waitFor(engine, "bestmove", 10000, &found);
+    ASSERT_TRUE(found);
+    for (const std::string& line : seen)
+        EXPECT_TRUE(line.rfind("bestmove", 0) == 0 || line.rfind("info", 0) == 0) << line;
+    // Idle again: the ignored commands changed nothing.
+    ASSERT_TRUE(sendRaw(engine, "board\nuci\n"));
+    Lines after = waitFor(engine, "uciok", 10000, &found);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(displayValue(after, "keys"), "0");
+    EXPECT_EQ(countOf(after, "option name Moves type spin default 25 min 20 max 30"), 1);
+    EXPECT_EQ(countOf(after, "uciok"), 1);
+}
+
+TEST_F(Searching, StopThenIsreadyInOneBurst) {
+    // The poll takes "stop" and reads no further; the main cycle answers "isready" after.
+    ASSERT_TRUE(sendRaw(engine, "stop\nisready\n"));
+    bool found = false;
+    Lines seen = waitFor(engine, "readyok", 10000, &found);
+    ASSERT_TRUE(found);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[seen.size() - 2].rfind("bestmove ", 0), 0u);
+}
+
+TEST_F(Searching, IsreadyThenStopInOneBurst) {
+    ASSERT_TRUE(sendRaw(engine, "isready\nstop\n"));
+    bool found = false;
+    Lines seen = waitFor(engine, "bestmove", 10000, &found);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(countOf(seen, "readyok"), 1);
+}
+
+TEST_F(Searching, QuitPrintsBestmoveAndEnds) {
+    ASSERT_TRUE(sendLine(engine, "quit"));
+    bool found = false;
+    waitFor(engine, "bestmove", 10000, &found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(waitExit(engine, 2000), 0);
+}
+
+TEST_F(Searching, EndOfInputEndsTheSearchAndTheEngine) {
+    closeInput(engine);
+    EXPECT_EQ(waitExit(engine, 2000), 0);
+}
+
+}  // namespace
