@@ -1,0 +1,74 @@
+#include "search/history.h"
+
+#include "board/position.h"
+#include "board/tables.h"
+
+Move killer1[MaxKillerPly];
+Move killer2[MaxKillerPly];
+int historyScore[12][64];
+int historyTries[12][64];
+int historyCutoffs[12][64];
+
+namespace {
+
+// Slot of a quiet move: the man on its from-square (not yet moved) and its destination.
+inline int* slotOf(int (*table)[64], Move m) {
+    return &table[pieceIndex[pos.board[moveFrom(m)]]][square64[moveTo(m)]];
+}
+
+// Tries near the counter limit: halve both so the ratio survives and the counts stay bounded.
+inline void countTry(Move m, int cutoff) {
+    int& tries = *slotOf(historyTries, m);
+    int& cutoffs = *slotOf(historyCutoffs, m);
+    cutoffs += cutoff;
+    tries += 1;
+    if (tries > 16383) {
+        cutoffs = (cutoffs + 1) / 2;
+        tries = (tries + 1) / 2;
+    }
+}
+
+}  // namespace
+
+void clearHistory() {
+    for (int p = 0; p < MaxKillerPly; ++p) killer1[p] = killer2[p] = NoMove;
+    for (int i = 0; i < 12; ++i) {
+        for (int s = 0; s < 64; ++s) {
+            historyScore[i][s] = 0;
+            historyTries[i][s] = 1;
+            historyCutoffs[i][s] = 1;
+        }
+    }
+}
+
+void updateKillersAndHistory(int depth, Move m, int ply) {
+    // The killer tables end at MaxKillerPly; deeper nodes keep no killers.
+    if (ply >= 0 && ply < MaxKillerPly && m != killer1[ply]) {
+        killer2[ply] = killer1[ply];
+        killer1[ply] = m;
+    }
+    int& score = *slotOf(historyScore, m);
+    score += depth * depth / 16;
+    if (score >= 16384) {
+        for (int i = 0; i < 12; ++i)
+            for (int s = 0; s < 64; ++s) historyScore[i][s] = (historyScore[i][s] + 1) / 2;
+    }
+}
+
+void countQuietCutoff(int n, const Move* list) {
+    if (n < 1) return;
+    for (int i = 0; i < n - 1; ++i)
+        if (moveIsQuiet(list[i])) countTry(list[i], 0);
+    countTry(list[n - 1], 1);
+}
+
+int isDraw() {
+    if (pos.rule50moves >= 100) return 1;
+    if (pos.rule50moves < 4) return 0;
+    const HashKey key = positionKey();
+    // Never look before the first recorded position, whatever the clock says.
+    const int limit = pos.rule50moves < pos.keys ? pos.rule50moves : pos.keys;
+    for (int i = 4; i <= limit; i += 2)
+        if (pos.keyHistory[pos.keys - i] == key) return 1;
+    return 0;
+}

@@ -1,0 +1,276 @@
+#include "search/root.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+
+#include "board/exchange.h"
+#include "board/make.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "search/search.h"
+#include "shell/io.h"
+
+int (*searchClock)() = clockMs;
+
+namespace {
+
+int tokenIs(const char* token, const char* word) {
+    while (*token != '\0' && *token == *word) ++token, ++word;
+    return *token == *word;
+}
+
+// The C library's conversion, held inside the int range so no later product overflows.
+int tokenValue(const char* token) {
+    const long v = std::strtol(token, nullptr, 10);
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+int clampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v); }
+
+// Extension of a root move in quarter plies (before it is made); checkFlag is the child's inCheck.
+template <Colour Us> int rootExtension(Move m, int& checkFlag) {
+    checkFlag = givesCheck<Us>(m);
+    int e = checkFlag ? 4 : 0;
+    if (moveTo(m) == pos.captureSquare && see<Us>(m) > 0) e += 4;
+    if (moveType(m) == Pawn) {
+        if (relativeRow<Us>(moveTo(m)) == 10 && see<Us>(m) >= 0) e += 4;
+        if (isPassedPawnMove<Us>(m)) e += 4;
+    }
+    return e;
+}
+
+constexpr int childDepthOf(int depth, int e) { return e > 4 ? depth : depth - 4 + e; }
+
+}  // namespace
+
+template <Colour Us> int isPassedPawnMove(Move m) {
+    constexpr Colour Them = opposite(Us);
+    constexpr int Up = Us == White ? 16 : -16;
+    constexpr int enemyPawn = pieceCode(Them, Pawn);
+    // Past the 7th rank nothing can stand in front: every such pawn counts as passed.
+    for (int s = moveTo(m) + Up; relativeRow<Us>(s) <= 10; s += Up)
+        if (pos.board[s - 1] == enemyPawn || pos.board[s] == enemyPawn || pos.board[s + 1] == enemyPawn) return 0;
+    return 1;
+}
+
+template <Colour Us> int rootSearchFirst(int depth, int n, Move* moves, int* scores) {
+    constexpr Colour Them = opposite(Us);
+    SearchState& st = searchState;
+    ++st.nodes;
+    int best = NoScore;
+    Move child;
+    for (int i = 0; i < n; ++i) {
+        const Move m = moves[i];
+        st.rootMoveIndex = i;
+        int checkFlag;
+        const int childDepth = childDepthOf(depth, rootExtension<Us>(m, checkFlag));
+        printCurrMove(m, depth);
+        UndoRecord undo;
+        makeMove<Us>(undo, m);
+        const int score = -search<Them>(childDepth, 1, checkFlag, -Infinity, Infinity, 0, child);
+        unmakeMove<Us>(undo, m);
+        if (st.stop) return 0;
+        scores[i] = score;
+        if (score > best) {
+            best = score;
+            st.bestScore = score;
+            st.bestMove = m;
+        }
+    }
+    sortMoves(n, moves, scores);
+    return 1;
+}
+
+template <Colour Us> int rootSearchNext(int depth, int n, Move* moves, int* scores) {
+    constexpr Colour Them = opposite(Us);
+    SearchState& st = searchState;
+    ++st.nodes;
+    int alpha = -Infinity;
+    int last = NoScore;
+    Move child;
+    for (int i = 0; i < n; ++i) {
+        const Move m = moves[i];
+        st.rootMoveIndex = i;
+        int checkFlag;
+        const int childDepth = childDepthOf(depth, rootExtension<Us>(m, checkFlag));
+        UndoRecord undo;
+        int score;
+        printCurrMove(m, depth);
+        if (last == NoScore) {
+            makeMove<Us>(undo, m);
+            score = -search<Them>(childDepth, 1, checkFlag, -Infinity, -alpha, 0, child);
+            unmakeMove<Us>(undo, m);
+            if (st.stop) return 0;
+        } else {
+            makeMove<Us>(undo, m);
+            score = -search<Them>(childDepth, 1, checkFlag, -alpha - 1, -alpha, 1, child);
+            unmakeMove<Us>(undo, m);
+            if (st.stop) return 0;
+            if (score > alpha) {
+                st.rootFailHigh = 1;
+                st.easyMove = 0;
+                printCurrMove(m, depth);
+                makeMove<Us>(undo, m);
+                score = -search<Them>(childDepth, 1, checkFlag, -Infinity, -alpha, 0, child);
+                unmakeMove<Us>(undo, m);
+                if (st.stop) return 0;
+            }
+        }
+        scores[i] = -Infinity;
+        if (score > last) {
+            last = score;
+            st.bestScore = score;
+            st.bestMove = m;
+            if (score > alpha) {
+                alpha = score;
+                scores[i] = score;
+                printPvLine(score, m, depth);
+                if (st.bestScore <= st.lastBestScore - 50) {
+                    st.scoreDrop = 1;
+                    st.easyMove = 0;
+                } else {
+                    st.scoreDrop = 0;
+                }
+            }
+        }
+    }
+    sortMoves(n, moves, scores);
+    return 1;
+}
+
+int endOfIteration(int it, int n, const int* scores) {
+    SearchState& st = searchState;
+    const int elapsed = searchClock() - st.startTime;
+    st.lastBestScore = st.bestScore;
+    if (it == 1) {
+        if (n >= 2 && scores[0] >= scores[1] + 150) st.easyMove = 1;
+    } else {
+        st.lastScoreDrop = st.scoreDrop;
+        st.scoreDrop = 0;
+    }
+    if (st.depthLimited && it >= st.maxDepth && !st.ponder) st.stop = 1;
+    if (st.timeLimited) {
+        const int64_t target = st.targetTime;
+        if (elapsed >= target * 20 / 100 && st.easyMove && !st.ponder) st.stop = 1;
+        if (elapsed >= target * 60 / 100 && !st.lastScoreDrop && !st.rootFailHigh && !st.ponder) st.stop = 1;
+        if (elapsed >= target * 100 / 100 && !st.lastScoreDrop && !st.ponder) {
+            st.stop = 1;
+            return 1;
+        }
+    }
+    return st.stop;
+}
+
+void applyPollStopRules(int elapsed) {
+    SearchState& st = searchState;
+    if (st.depthLimited && st.iteration > st.maxDepth && !st.ponder) st.stop = 1;
+    if (st.timeLimited) {
+        if (elapsed >= st.hardTime && !st.ponder) st.stop = 1;
+        // The soft time ends an iteration in its middle only after a ponderhit, on the first move.
+        if (elapsed >= st.targetTime && !st.scoreDrop && !st.lastScoreDrop && st.rootMoveIndex == 0 && !st.ponder &&
+            st.ponderHit)
+            st.stop = 1;
+    }
+}
+
+template <Colour Us> void iterativeDeepening() {
+    SearchState& st = searchState;
+    st.startTime = searchClock();
+    rebuildPosition();
+    clearHistory();
+    nextDate();
+    Move moves[MaxMoves];
+    int scores[MaxMoves + 1] = {};
+    const int n = generateRootMoves<Us>(moves);
+    if (n == 1) {
+        st.depthLimited = 1;
+        st.maxDepth = 4;
+    }
+    for (int depth = 4, it = 1;; ++it) {
+        st.iteration = it;
+        st.rootFailHigh = 0;
+        st.scoreDrop = 0;
+        if (it == 1)
+            rootSearchFirst<Us>(depth, n, moves, scores);
+        else
+            rootSearchNext<Us>(depth, n, moves, scores);
+        if (endOfIteration(it, n, scores)) return;
+        depth += 4;
+        if (depth >= 256) return;
+    }
+}
+
+void readGoLimits(int n, const char (*tokens)[64]) {
+    SearchState& st = searchState;
+    int infinite = 0, ponder = 0;
+    int depth = -1, wtime = -1, btime = -1, winc = -1, binc = -1, movestogo = -1, movetime = -1;
+    for (int i = 1; i < n; ++i) {
+        const char* t = tokens[i];
+        // A keyword in the last slot has no value: the value counts as absent.
+        const int value = i + 1 < n ? tokenValue(tokens[i + 1]) : -1;
+        if (tokenIs(t, "infinite")) infinite = 1;
+        else if (tokenIs(t, "ponder")) ponder = 1;
+        else if (tokenIs(t, "depth")) depth = value;
+        else if (tokenIs(t, "wtime")) wtime = value;
+        else if (tokenIs(t, "btime")) btime = value;
+        else if (tokenIs(t, "winc")) winc = value;
+        else if (tokenIs(t, "binc")) binc = value;
+        else if (tokenIs(t, "movestogo")) movestogo = value;
+        else if (tokenIs(t, "movetime")) movetime = value;
+    }
+    const int time = pos.turn == White ? wtime : btime;
+    int inc = pos.turn == White ? winc : binc;
+    if (depth >= 0) {
+        st.depthLimited = 1;
+        st.maxDepth = depth;
+    }
+    int mtg = movestogo >= 1 && movestogo <= 25 ? movestogo : st.movesOption;
+    if (mtg < 1) mtg = 1;  // the option is clamped to 20..30; this only guards the division
+    if (inc < 0) inc = 0;
+    // 64-bit products: long clocks must not wrap into a negative budget.
+    if (movetime >= 0) {
+        st.timeLimited = 1;
+        st.targetTime = clampToInt(int64_t{movetime} * 500 / 100);
+        st.hardTime = clampToInt(int64_t{movetime} * 100 / 100);
+    } else if (time >= 0) {
+        st.timeLimited = 1;
+        int64_t base = int64_t{time} * 95 / 100 - 1000;
+        if (base < 0) base = 0;
+        const int64_t budget = base + int64_t{inc} * (mtg - 1);
+        int64_t target = budget / mtg * 100 / 100;
+        if (target > base) target = base;
+        int64_t hard = budget * 50 / 100;
+        if (hard < target) hard = target;
+        if (hard > base) hard = base;
+        st.targetTime = clampToInt(target);
+        st.hardTime = clampToInt(hard);
+    }
+    if (infinite || ponder) st.ponder = 1;
+}
+
+void goCommand(int n, const char (*tokens)[64]) {
+    SearchState& st = searchState;
+    resetSearchState();
+    readGoLimits(n, tokens);
+    pos.turn == White ? iterativeDeepening<White>() : iterativeDeepening<Black>();
+    if (st.uciMode == 0) {
+        const int elapsed = searchClock() - st.startTime;
+        printLine("info string time %d", elapsed);
+        printLine("info string nodes %u", st.nodes);
+        printLine("info string knps %u", st.nodes / static_cast<uint32_t>(elapsed + 1));
+    }
+    if (st.stop == 0 && st.ponder == 1) return;
+    printBestMove();
+}
+
+template int isPassedPawnMove<White>(Move);
+template int isPassedPawnMove<Black>(Move);
+template int rootSearchFirst<White>(int, int, Move*, int*);
+template int rootSearchFirst<Black>(int, int, Move*, int*);
+template int rootSearchNext<White>(int, int, Move*, int*);
+template int rootSearchNext<Black>(int, int, Move*, int*);
+template void iterativeDeepening<White>();
+template void iterativeDeepening<Black>();

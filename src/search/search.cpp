@@ -1,0 +1,358 @@
+#include "search/search.h"
+
+#include "board/attacks.h"
+#include "board/exchange.h"
+#include "board/make.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "eval/eval.h"
+#include "shell/io.h"
+
+namespace {
+
+// The evaluation speaks for White; the searches want the side to move's view and window.
+template <Colour Us> inline int staticScore(int alpha, int beta) {
+    if constexpr (Us == White)
+        return evaluate(alpha, beta);
+    else
+        return -evaluate(-beta, -alpha);
+}
+
+inline void countNodeAndPoll() {
+    SearchState& st = searchState;
+    ++st.nodes;
+    if (--st.pollCountdown <= 0) {
+        st.pollCountdown = 10000;
+        pollInput();
+    }
+}
+
+// Dead-drawn material and mate distance: may settle the node (returns 1 with its score in result)
+// or narrow the window.
+template <Colour Us> inline int boundedByRules(int ply, int& alpha, int& beta, int& result) {
+    constexpr Colour Them = opposite(Us);
+    if (listOf(Us).pieceCount <= 2 && listOf(Them).pieceCount <= 2) {
+        // winner's bits are the colour codes: Them's bit missing means Us cannot lose.
+        const int w = winner();
+        if (w == 0) {
+            result = 0;
+            return 1;
+        }
+        if ((w & Them) == 0 && alpha < 0) {
+            if (beta <= 0) {
+                result = 0;
+                return 1;
+            }
+            alpha = 0;
+        }
+        if ((w & Us) == 0 && beta > 0) {
+            if (alpha >= 0) {
+                result = 0;
+                return 1;
+            }
+            beta = 0;
+        }
+    }
+    const int lo = ply - Infinity;
+    if (alpha < lo) {
+        if (lo >= beta) {
+            result = lo;
+            return 1;
+        }
+        alpha = lo;
+    }
+    const int hi = Infinity - 1 - ply;
+    if (hi < beta) {
+        if (alpha >= hi) {
+            result = hi;
+            return 1;
+        }
+        beta = hi;
+    }
+    return 0;
+}
+
+}  // namespace
+
+template <Colour Us> int quiesce(int depth, int ply, int inCheck, int alpha, int beta) {
+    constexpr Colour Them = opposite(Us);
+    ++searchState.nodes;
+    if (isDraw()) return 0;
+    // The line is as long as it may get: score it where it stands.
+    if (ply >= MaxPly) return staticScore<Us>(alpha, beta);
+    int settled;
+    if (boundedByRules<Us>(ply, alpha, beta, settled)) return settled;
+
+    Move moves[MaxMoves];
+    int scores[MaxMoves + 1];
+    int best, count, stage;
+    if (!inCheck) {
+        best = staticScore<Us>(alpha, beta);
+        if (best > alpha) {
+            if (best >= beta) return best;
+            alpha = best;
+        }
+        count = generateCaptures<Us>(moves);
+        if (count >= 2) {
+            for (int i = 0; i < count; ++i) scores[i] = captureOrderValue(moves[i]);
+            sortMoves(count, moves, scores);
+        }
+        stage = 1;
+    } else {
+        best = NoScore;
+        count = genEvasions<Us>(moves);
+        if (count >= 2) {
+            for (int i = 0; i < count; ++i) scores[i] = moveIsQuiet(moves[i]) ? -24000 : captureOrderValue(moves[i]);
+            sortMoves(count, moves, scores);
+        }
+        stage = 3;
+    }
+
+    for (int index = 0;;) {
+        if (index >= count) {
+            // Quiet checks only at the first levels, once no capture has cut the node off.
+            if (stage == 1 && depth > -4) {
+                count = genChecks<Us>(moves);
+                index = 0;
+                stage = 2;
+                continue;
+            }
+            break;
+        }
+        const Move m = moves[index++];
+        if (stage == 1) {
+            if (!isGoodTactical<Us>(m) || !isLegalMove<Us>(m)) continue;
+        } else if (stage == 2) {
+            if (see<Us>(m) < 0 || !isLegalMove<Us>(m)) continue;
+        }
+        const int checkFlag = givesCheck<Us>(m);
+        UndoRecord undo;
+        makeMove<Us>(undo, m);
+        const int s = -quiesce<Them>(depth + (checkFlag ? 4 : 0) - 4, ply + 1, checkFlag, -beta, -alpha);
+        unmakeMove<Us>(undo, m);
+        if (s > best) {
+            best = s;
+            if (s > alpha) {
+                if (s >= beta) return s;
+                alpha = s;
+            }
+        }
+    }
+    return best == NoScore ? ply - Infinity : best;
+}
+
+template <Colour Us> int verifySearch(int depth, int ply, int inCheck, int alpha, int beta, Move hashMove, Move& bestOut) {
+    constexpr Colour Them = opposite(Us);
+    countNodeAndPoll();
+    bestOut = NoMove;
+    Move moves[MaxMoves];
+    int scores[MaxMoves + 1];
+    Move bad[MaxMoves];
+    MovePicker picker;
+    initMovePicker<Us>(hashMove, ply, picker, inCheck, moves, scores);
+    int best = NoScore;
+    Move child;
+    for (Move m; (m = nextMove<Us>(moves, picker, scores, bad)) != NoMove;) {
+        const int checkFlag = givesCheck<Us>(m);
+        UndoRecord undo;
+        makeMove<Us>(undo, m);
+        const int s = -search<Them>(depth + (checkFlag ? 4 : 0) - 4, ply + 1, checkFlag, -beta, -alpha, -1, child);
+        unmakeMove<Us>(undo, m);
+        if (s > best) {
+            best = s;
+            if (s > alpha) {
+                bestOut = m;
+                if (s >= beta) return s;
+                alpha = s;
+            }
+        }
+    }
+    return best == NoScore ? 0 : best;
+}
+
+template <Colour Us>
+int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, Move& bestOut) {
+    constexpr Colour Them = opposite(Us);
+    SearchState& st = searchState;
+    if (depth < 1) return quiesce<Us>(0, ply, inCheck, alpha, beta);
+    countNodeAndPoll();
+    bestOut = NoMove;
+    if (isDraw()) return 0;
+    // Recursion guard: every ply pushes a key, and Position::keyHistory has room for 1024 plies
+    // beyond the game; a line this deep (only chains of extensions get here) ends as a leaf.
+    if (ply >= MaxPly) return staticScore<Us>(alpha, beta);
+    int settled;
+    if (boundedByRules<Us>(ply, alpha, beta, settled)) return settled;
+
+    Move hashMove = NoMove;
+    if (const TransEntry* e = transProbe()) {
+        hashMove = e->move;
+        if (nodeType != 0) {
+            int v = -Infinity, u = Infinity;
+            if (e->lowerDepth >= depth) {
+                v = scoreFromTrans(e->lowerBound, ply);
+                if (v >= beta) return v;
+            }
+            if (e->upperDepth >= depth) {
+                u = scoreFromTrans(e->upperBound, ply);
+                if (u <= alpha) return u;
+            }
+            if (v == u) return v;
+        }
+    }
+
+    const int startAlpha = alpha;
+    int best = NoScore;
+    int futilityValue = NoScore;
+    Move storeMove = NoMove;
+    int movesSearched = 0;
+    Move child;
+    const PieceList& own = listOf(Us);
+
+    if (nodeType != 0 && depth > 4 && !inCheck && own.pieceCount >= 1 && beta >= -MateBound && beta <= MateBound &&
+        (depth <= 16 || staticScore<Us>(alpha, beta) >= beta)) {
+        const int savedEnpassant = pos.enpassantSquare;
+        const int savedRule50 = pos.rule50moves;
+        const int savedCapture = pos.captureSquare;
+        const HashKey savedPieceKey = pos.pieceKey;
+        pos.enpassantSquare = pos.rule50moves = pos.captureSquare = 0;
+        pos.turn = Them;
+        pos.keyHistory[pos.keys++] = positionKey();
+        pos.pieceKey ^= sideKey;
+        const int s = -search<Them>(depth - 16, ply + 1, 0, -beta, -beta + 1, -nodeType, child);
+        --pos.keys;
+        pos.enpassantSquare = savedEnpassant;
+        pos.rule50moves = savedRule50;
+        pos.captureSquare = savedCapture;
+        pos.pieceKey = savedPieceKey;
+        pos.turn = Us;
+        if (st.stop) return 0;
+        if (s >= beta) {
+            if (depth > 20 && own.pieceCount <= 1) {
+                // Little material: zugzwang is likely, so the pass must be confirmed by real moves.
+                Move m;
+                const int r = verifySearch<Us>(depth - 20, ply, 0, alpha, beta, hashMove, m);
+                if (st.stop) return 0;
+                if (r >= beta) {
+                    if (m != NoMove && moveIsQuiet(m)) {
+                        countQuietCutoff(1, &m);
+                        updateKillersAndHistory(depth, m, ply);
+                    }
+                    transStore(m, depth, scoreToTrans(r, ply), Infinity);
+                    return r;
+                }
+            } else {
+                // A pass proves no mate: the cut-off is capped below the mate scores.
+                const int v = s > MateBound ? MateBound : s;
+                transStore(NoMove, depth, v, Infinity);
+                return v;
+            }
+        }
+    }
+
+    if (nodeType == 0 && depth > 8 && hashMove == NoMove) {
+        Move m;
+        int r = search<Us>(depth - 8, ply, inCheck, alpha, beta, 0, m);
+        if (st.stop) return 0;
+        if (r <= alpha) {
+            r = search<Us>(depth - 8, ply, inCheck, -Infinity, beta, 0, m);
+            if (st.stop) return 0;
+        }
+        hashMove = m;
+    }
+
+    Move moves[MaxMoves];
+    int scores[MaxMoves + 1];
+    Move bad[MaxMoves];
+    Move searched[MaxMoves];
+    MovePicker picker;
+    // In check the picker hands out the scored evasion list; it tells whether there is one reply only.
+    const int singleReply = initMovePicker<Us>(hashMove, ply, picker, inCheck, moves, scores);
+
+    for (Move m; (m = nextMove<Us>(moves, picker, scores, bad)) != NoMove;) {
+        const int checkFlag = givesCheck<Us>(m);
+        int ext = checkFlag ? 4 : 0;
+        int reduced = 0;
+        const int to = moveTo(m);
+        const int pawnMove = moveType(m) == Pawn;
+        const int quiet = moveIsQuiet(m);
+        if (nodeType == 0) {
+            if (to == pos.captureSquare && see<Us>(m) > 0) ext += 4;
+            if (pawnMove) {
+                if (relativeRow<Us>(to) == 10 && see<Us>(m) >= 0) ext += 4;
+                if (isPassedPawnMove<Us>(m)) ext += 4;
+            }
+        } else {
+            if (depth <= 8 && !checkFlag && !inCheck && quiet && !(pawnMove && relativeRow<Us>(to) >= 10)) {
+                if (futilityValue == NoScore) futilityValue = staticScore<Us>(alpha, beta) + (depth > 4 ? 300 : 100);
+                if (futilityValue <= alpha) {
+                    if (futilityValue > best) best = futilityValue;
+                    continue;
+                }
+            }
+            if (depth > 4 && movesSearched >= 1 && quiet && !pawnMove && !inCheck && !checkFlag && see<Us>(m) < 0) {
+                UndoRecord undo;
+                makeMove<Us>(undo, m);
+                const int s = -search<Them>(depth - 12, ply + 1, 0, -alpha - 1, -alpha, -nodeType, child);
+                unmakeMove<Us>(undo, m);
+                if (st.stop) return 0;
+                if (s <= alpha) continue;
+            }
+            if (depth > 8 && !checkFlag && movesSearched >= 3 && picker.historyRatio < 9830 && !inCheck) {
+                ext = -4;
+                reduced = 1;
+            }
+        }
+
+        UndoRecord undo;
+        makeMove<Us>(undo, m);
+        if (best == NoScore && singleReply) ext += 4;
+        // Extensions together give one ply at most; a reduced move goes two plies down.
+        const int childDepth = ext > 4 ? depth : depth + ext - 4;
+        int s;
+        if (best == NoScore || nodeType != 0) {
+            s = -search<Them>(childDepth, ply + 1, checkFlag, -beta, -alpha, -nodeType, child);
+        } else {
+            s = -search<Them>(childDepth, ply + 1, checkFlag, -alpha - 1, -alpha, 1, child);
+            if (!st.stop && s > alpha) s = -search<Them>(childDepth, ply + 1, checkFlag, -beta, -alpha, 0, child);
+        }
+        if (!st.stop && reduced && s >= beta)
+            s = -search<Them>(childDepth + 4, ply + 1, checkFlag, -beta, -alpha, -nodeType, child);
+        unmakeMove<Us>(undo, m);
+        if (st.stop) return 0;
+
+        searched[movesSearched++] = m;
+        if (s > best) {
+            best = s;
+            bestOut = m;
+            if (s > alpha) {
+                storeMove = m;
+                if (s >= beta) {
+                    if (quiet) {
+                        countQuietCutoff(movesSearched, searched);
+                        updateKillersAndHistory(depth, m, ply);
+                    }
+                    transStore(m, depth, scoreToTrans(s, ply), Infinity);
+                    return s;
+                }
+                alpha = s;
+            }
+        }
+    }
+
+    if (best == NoScore) return inCheck ? ply - Infinity : 0;
+    if (storeMove != NoMove && moveIsQuiet(storeMove)) updateKillersAndHistory(depth, storeMove, ply);
+    if (best > startAlpha) {
+        transStore(storeMove, depth, scoreToTrans(best, ply), scoreToTrans(best, ply));
+        return best;
+    }
+    transStore(storeMove, depth, -Infinity, scoreToTrans(best, ply));
+    return best;
+}
+
+template int quiesce<White>(int, int, int, int, int);
+template int quiesce<Black>(int, int, int, int, int);
+template int verifySearch<White>(int, int, int, int, int, Move, Move&);
+template int verifySearch<Black>(int, int, int, int, int, Move, Move&);
+template int search<White>(int, int, int, int, int, int, Move&);
+template int search<Black>(int, int, int, int, int, int, Move&);

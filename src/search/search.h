@@ -1,0 +1,31 @@
+// Interface of the search subsystem: state, history, picker, transposition table, the searches,
+// the root and driver, the output lines and the tree walks.
+#pragma once
+
+#include "board/types.h"
+#include "search/history.h"
+#include "search/picker.h"
+#include "search/report.h"
+#include "search/root.h"
+#include "search/state.h"
+#include "search/trans.h"
+#include "search/walks.h"
+
+// Deepest ply a search line may reach; a node there is a leaf scored by the static evaluation.
+// Each ply pushes one key (a move or the null move), so this bound keeps the line inside the
+// 1024 search entries of Position::keyHistory, and below the 256 plies of the killer tables.
+// Lines get this long only through chains of extended checks and single replies.
+constexpr int MaxPly = 192;
+
+// Fail-soft alpha-beta with null move, extensions, pruning and reductions; depth in quarter plies.
+// nodeType: 0 PV node, +1 expected cut node, -1 expected all node.
+template <Colour Us>
+int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, Move& bestOut);
+// Plain reduced-depth pass over all moves that confirms a null-move cut-off.
+template <Colour Us>
+int verifySearch(int depth, int ply, int inCheck, int alpha, int beta, Move hashMove, Move& bestOut);
+// Captures, first-level checks and evasions down to a quiet position.
+template <Colour Us> int quiesce(int depth, int ply, int inCheck, int alpha, int beta);
+
+// Row of square s seen from Us's side: the 7th rank is row 10 for either colour.
+template <Colour Us> constexpr int relativeRow(Square s) { return Us == White ? s >> 4 : 15 - (s >> 4); }

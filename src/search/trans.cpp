@@ -1,0 +1,184 @@
+#include "search/trans.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/make.h"
+#include "board/position.h"
+
+namespace {
+
+// Last resort when not even the smallest table can be had: a small table in static storage,
+// so that probing and storing never meet a missing array (also before the start-up allocation).
+constexpr int EmergencyMask = 65535;
+TransEntry emergencyEntries[EmergencyMask + 1 + 4];
+
+constexpr TransTable emergencyTable() {
+    TransTable t{1, EmergencyMask + 1 + 4, EmergencyMask, emergencyEntries, 0, {}};
+    for (int i = 0; i < 256; ++i) t.age[i] = (0 - i) & 255;
+    return t;
+}
+
+}  // namespace
+
+TransTable trans = emergencyTable();
+
+namespace {
+
+bool ownsEntries() { return trans.entries != nullptr && trans.entries != emergencyEntries; }
+
+void useEmergencyTable() {
+    trans.sizeMB = 1;
+    trans.mask = EmergencyMask;
+    trans.size = EmergencyMask + 1 + 4;
+    trans.entries = emergencyEntries;
+}
+
+TransEntry* allocateEntries(int sizeMB) {
+    const size_t count = static_cast<size_t>(sizeMB) * 65536 + 4;
+    // calloc hands out zeroed pages lazily: a fresh table is clear without touching it.
+    return static_cast<TransEntry*>(std::calloc(count, sizeof(TransEntry)));
+}
+
+TransEntry* bucketOf(uint32_t low) { return trans.entries + (low & static_cast<uint32_t>(trans.mask)); }
+
+template <Colour Us> void readLine(int i, Move move, Move* array) {
+    constexpr Colour Them = opposite(Us);
+    array[i] = move;
+    array[i + 1] = NoMove;
+    UndoRecord undo;
+    makeMove<Us>(undo, move);
+    const Move next = transMove();
+    if (next != NoMove && i < 32 && isValidMove<Them>(next)) readLine<Them>(i + 1, next, array);
+    unmakeMove<Us>(undo, move);
+}
+
+}  // namespace
+
+int transSizeFor(int megabytes) {
+    if (megabytes > 1024) megabytes = 1024;
+    int size = 16;
+    while (size * 2 <= megabytes) size *= 2;
+    return size;
+}
+
+void transAllocate(int megabytes) {
+    const int wanted = transSizeFor(megabytes);
+    if (ownsEntries() && wanted == trans.sizeMB) {
+        transClear();
+        return;
+    }
+    // Halve the request until memory is found. The old array goes only when the new one cannot
+    // be had beside it; with nothing at all the small static table takes over.
+    for (int sizeMB = wanted; sizeMB >= 16; sizeMB /= 2) {
+        TransEntry* entries = allocateEntries(sizeMB);
+        if (entries == nullptr && ownsEntries()) {
+            std::free(trans.entries);
+            useEmergencyTable();
+            entries = allocateEntries(sizeMB);
+        }
+        if (entries == nullptr) continue;
+        if (ownsEntries()) std::free(trans.entries);
+        trans.entries = entries;
+        trans.sizeMB = sizeMB;
+        trans.mask = sizeMB * 65536 - 1;
+        trans.size = sizeMB * 65536 + 4;
+        setDate(0);
+        return;
+    }
+    transClear();
+}
+
+void transResize(int megabytes) { transAllocate(megabytes); }
+
+void transClear() {
+    setDate(0);
+    std::memset(static_cast<void*>(trans.entries), 0, static_cast<size_t>(trans.size) * sizeof(TransEntry));
+}
+
+void transFree() {
+    if (ownsEntries()) std::free(trans.entries);
+    trans.entries = nullptr;
+    useEmergencyTable();
+}
+
+void setDate(int d) {
+    trans.currentDate = d;
+    for (int i = 0; i < 256; ++i) trans.age[i] = (d - i) & 255;
+}
+
+void nextDate() { setDate((trans.currentDate + 1) & 255); }
+
+TransEntry* transProbe() {
+    const HashKey key = positionKey();
+    const uint32_t low = keyLow(key), high = keyHigh(key);
+    TransEntry* e = bucketOf(low);
+    for (int i = 0; i < 4; ++i, ++e) {
+        if (e->keyLow == low && e->keyHigh == high) {
+            e->date = static_cast<uint16_t>(trans.currentDate);
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+void transStore(Move move, int depth, int lower, int upper) {
+    const HashKey key = positionKey();
+    const uint32_t low = keyLow(key), high = keyHigh(key);
+    TransEntry* bucket = bucketOf(low);
+    const uint8_t d = static_cast<uint8_t>(depth);
+    for (int i = 0; i < 4; ++i) {
+        TransEntry* e = bucket + i;
+        if (e->keyLow != low || e->keyHigh != high) continue;
+        // Each part is replaced on its own, so a deep bound survives a shallow store of the other.
+        e->date = static_cast<uint16_t>(trans.currentDate);
+        if (d > e->deepest) e->deepest = d;
+        if (move != NoMove && d >= e->moveDepth) {
+            e->move = move;
+            e->moveDepth = d;
+        }
+        if (lower > -Infinity && d >= e->lowerDepth) {
+            e->lowerBound = static_cast<int16_t>(lower);
+            e->lowerDepth = d;
+        }
+        if (upper < Infinity && d >= e->upperDepth) {
+            e->upperBound = static_cast<int16_t>(upper);
+            e->upperDepth = d;
+        }
+        return;
+    }
+    // Oldest search first, then the shallowest; the first entry wins ties.
+    TransEntry* victim = bucket;
+    int worst = trans.age[bucket->date & 255] * 256 - bucket->deepest;
+    for (int i = 1; i < 4; ++i) {
+        const int value = trans.age[bucket[i].date & 255] * 256 - bucket[i].deepest;
+        if (value > worst) {
+            worst = value;
+            victim = bucket + i;
+        }
+    }
+    victim->keyLow = low;
+    victim->keyHigh = high;
+    victim->move = move;
+    victim->lowerBound = static_cast<int16_t>(lower);
+    victim->upperBound = static_cast<int16_t>(upper);
+    victim->moveDepth = move != NoMove ? d : 0;
+    victim->lowerDepth = lower > -Infinity ? d : 0;
+    victim->upperDepth = upper < Infinity ? d : 0;
+    victim->deepest = d;
+    victim->date = static_cast<uint16_t>(trans.currentDate);
+}
+
+Move transMove() {
+    const HashKey key = positionKey();
+    const uint32_t low = keyLow(key), high = keyHigh(key);
+    const TransEntry* e = bucketOf(low);
+    for (int i = 0; i < 4; ++i, ++e)
+        if (e->keyLow == low && e->keyHigh == high) return e->move;
+    return NoMove;
+}
+
+void readPrincipalVariation(int i, Move move, Move* array) {
+    pos.turn == White ? readLine<White>(i, move, array) : readLine<Black>(i, move, array);
+}

@@ -1,0 +1,59 @@
+// The transposition table: per position a best move and two independent bounds with their depths,
+// in buckets of four entries, replaced by age and depth. Also reads the principal variation back.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+struct TransEntry {
+    uint32_t keyLow;
+    uint32_t keyHigh;
+    Move move;
+    int16_t lowerBound;   // -30000: no lower bound
+    int16_t upperBound;   // 30000: no upper bound
+    uint8_t moveDepth;
+    uint8_t lowerDepth;
+    uint8_t upperDepth;
+    uint8_t deepest;      // largest depth ever stored here
+    uint16_t date;
+};
+
+struct TransTable {
+    int sizeMB;           // 16..1024, a power of two
+    int size;             // sizeMB * 65536 + 4 entries: the last bucket stays inside
+    int mask;             // sizeMB * 65536 - 1
+    TransEntry* entries;
+    int currentDate;      // 0..255
+    int age[256];         // age[d]: how many searches ago date d was current
+};
+
+extern TransTable trans;
+
+// The table size a request gives: clamped to 16..1024, then the largest power of two not above it.
+int transSizeFor(int megabytes);
+// Allocates and clears. When memory is short the table falls back to a smaller size, or keeps
+// the one it had; the engine never runs without entries.
+void transAllocate(int megabytes);
+void transResize(int megabytes);
+void transClear();
+void transFree();
+void setDate(int d);
+void nextDate();
+// The current position's entry (its date refreshed), or nullptr.
+TransEntry* transProbe();
+// Bounds in the stored form (mate scores relative to the storing node).
+void transStore(Move move, int depth, int lower, int upper);
+// The current position's stored move, or 0; the entry is left as it is.
+Move transMove();
+// array[i] = move, then the stored moves that follow, at most 33 moves in all, 0-terminated
+// (room for 34). The Position is unchanged afterwards.
+void readPrincipalVariation(int i, Move move, Move* array);
+
+// Mate scores are kept as distances from the node that stores them.
+constexpr int scoreToTrans(int score, int ply) {
+    return score > MateBound ? score + ply : score < -MateBound ? score - ply : score;
+}
+constexpr int scoreFromTrans(int value, int ply) {
+    return value > MateBound ? value - ply : value < -MateBound ? value + ply : value;
+}

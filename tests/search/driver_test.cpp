@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "search/search_env.h"
+
+namespace {
+
+char tokens[1024][64];
+
+// Splits a "go" line at spaces into the token array; returns the count.
+int tokenizeGo(const std::string& line) {
+    std::istringstream words(line);
+    std::string w;
+    int n = 0;
+    while (words >> w && n < 1024) {
+        std::strncpy(tokens[n], w.c_str(), 63);
+        tokens[n][63] = '\0';
+        ++n;
+    }
+    return n;
+}
+
+int fakeNow = 0;
+int fakeClock() { return fakeNow; }
+// Each reading of this clock is 400 ms after the one before.
+int steppingClock() { return fakeNow += 400; }
+
+class FakeClock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prepareEngine();
+        resetSearchState();
+        searchState.pollCountdown = INT_MAX;
+        searchState.movesOption = 25;
+        fakeNow = 0;
+        searchClock = fakeClock;
+    }
+    void TearDown() override { searchClock = clockMs; }
+};
+
+struct LimitCase {
+    const char* line;
+    int side;
+    int movesOption;
+    int timeLimited, targetTime, hardTime;
+    int depthLimited, maxDepth;
+    int ponder;
+};
+
+TEST(GoLimits, ParametersBecomeLimits) {
+    const LimitCase cases[] = {
+        {"go wtime 60000 winc 1000", White, 25, 1, 3200, 40000, 0, 0, 0},
+        {"go wtime 60000 winc 1000 btime 1 binc 1", White, 25, 1, 3200, 40000, 0, 0, 0},
+        {"go btime 60000 binc 1000 wtime 1000", Black, 25, 1, 3200, 40000, 0, 0, 0},
+        {"go btime 60000", White, 25, 0, 0, 0, 0, 0, 0},  // only the other side's clock
+        {"go movetime 1000", White, 25, 1, 5000, 1000, 0, 0, 0},
+        {"go movetime 1000 wtime 60000", White, 25, 1, 5000, 1000, 0, 0, 0},
+        {"go wtime 0", White, 25, 1, 0, 0, 0, 0, 0},
+        {"go wtime 1000 winc 10", White, 25, 1, 0, 0, 0, 0, 0},  // base 0 caps both
+        {"go wtime -5", White, 25, 0, 0, 0, 0, 0, 0},
+        // Moves to go: 1..25 taken as given, anything else replaced by the option.
+        {"go wtime 60000 movestogo 0", White, 30, 1, 1866, 28000, 0, 0, 0},
+        {"go wtime 60000 movestogo 28", White, 30, 1, 1866, 28000, 0, 0, 0},
+        {"go wtime 60000 movestogo 40", White, 30, 1, 1866, 28000, 0, 0, 0},
+        {"go wtime 60000 movestogo 22", White, 30, 1, 2545, 28000, 0, 0, 0},
+        {"go wtime 60000 movestogo 1", White, 30, 1, 56000, 56000, 0, 0, 0},  // hard raised to target
+        {"go wtime 60000 winc -500", White, 25, 1, 2240, 28000, 0, 0, 0},
+        {"go wtime 60000 wtime 30000", White, 25, 1, 1100, 13750, 0, 0, 0},  // the later one counts
+        {"go depth 7", White, 25, 0, 0, 0, 1, 7, 0},
+        {"go depth 0", White, 25, 0, 0, 0, 1, 0, 0},
+        {"go depth abc", White, 25, 0, 0, 0, 1, 0, 0},   // text reads as 0
+        {"go depth -3", White, 25, 0, 0, 0, 0, 0, 0},
+        {"go searchmoves e2e4 d2d4 depth 3", White, 25, 0, 0, 0, 1, 3, 0},
+        {"go wtime 60000 winc 1000 depth", White, 25, 1, 3200, 40000, 0, 0, 0},  // keyword last: no value
+        {"go depth 5 depth", White, 25, 0, 0, 0, 0, 0, 0},
+        {"go infinite", White, 25, 0, 0, 0, 0, 0, 1},
+        {"go ponder wtime 60000 winc 1000", White, 25, 1, 3200, 40000, 0, 0, 1},
+        {"go nodes 5000 mate 3", White, 25, 0, 0, 0, 0, 0, 0},
+    };
+    prepareEngine();
+    for (const LimitCase& c : cases) {
+        resetSearchState();
+        searchState.movesOption = c.movesOption;
+        pos.turn = c.side;
+        readGoLimits(tokenizeGo(c.line), tokens);
+        const SearchState& st = searchState;
+        EXPECT_EQ(st.timeLimited, c.timeLimited) << c.line;
+        if (c.timeLimited) {
+            EXPECT_EQ(st.targetTime, c.targetTime) << c.line;
+            EXPECT_EQ(st.hardTime, c.hardTime) << c.line;
+        }
+        EXPECT_EQ(st.depthLimited, c.depthLimited) << c.line;
+        if (c.depthLimited) {
+            EXPECT_EQ(st.maxDepth, c.maxDepth) << c.line;
+        }
+        EXPECT_EQ(st.ponder, c.ponder) << c.line;
+        EXPECT_EQ(st.stop, 0) << c.line;
+    }
+    pos.turn = White;
+}
+
+TEST(GoLimits, HugeClocksDoNotWrap) {
+    prepareEngine();
+    resetSearchState();
+    searchState.movesOption = 25;
+    pos.turn = White;
+    readGoLimits(tokenizeGo("go wtime 3000000000 winc 99999999999"), tokens);
+    EXPECT_EQ(searchState.timeLimited, 1);
+    EXPECT_GT(searchState.targetTime, 1000000);
+    EXPECT_GE(searchState.hardTime, searchState.targetTime);
+    resetSearchState();
+    readGoLimits(tokenizeGo("go movetime 2000000000"), tokens);
+    EXPECT_EQ(searchState.hardTime, 2000000000);
+    EXPECT_GT(searchState.targetTime, 0);
+}
+
+TEST_F(FakeClock, EndOfIterationDepthRule) {
+    SearchState& st = searchState;
+    const int scores[2] = {0, 0};
+    st.depthLimited = 1;
+    st.maxDepth = 3;
+    EXPECT_EQ(endOfIteration(2, 2, scores), 0);
+    EXPECT_EQ(st.stop, 0);
+    EXPECT_EQ(endOfIteration(3, 2, scores), 1);
+    EXPECT_EQ(st.stop, 1);
+    st.stop = 0;
+    st.ponder = 1;
+    EXPECT_EQ(endOfIteration(5, 2, scores), 0);
+}
+
+TEST_F(FakeClock, EndOfIterationEasyMoveAndBookkeeping) {
+    SearchState& st = searchState;
+    int scores[3] = {300, 151, 0};
+    st.bestScore = 300;
+    EXPECT_EQ(endOfIteration(1, 2, scores), 0);
+    EXPECT_EQ(st.easyMove, 0);
+    EXPECT_EQ(st.lastBestScore, 300);
+    scores[1] = 150;
+    EXPECT_EQ(endOfIteration(1, 2, scores), 0);
+    EXPECT_EQ(st.easyMove, 1);
+    st.easyMove = 0;
+    EXPECT_EQ(endOfIteration(1, 1, scores), 0);  // a single move is no easy move
+    EXPECT_EQ(st.easyMove, 0);
+    // Later iterations hand the score drop on.
+    st.scoreDrop = 1;
+    st.bestScore = -20;
+    EXPECT_EQ(endOfIteration(2, 2, scores), 0);
+    EXPECT_EQ(st.lastScoreDrop, 1);
+    EXPECT_EQ(st.scoreDrop, 0);
+    EXPECT_EQ(st.lastBestScore, -20);
+    EXPECT_EQ(endOfIteration(3, 2, scores), 0);
+    EXPECT_EQ(st.lastScoreDrop, 0);
+}
+
+TEST_F(FakeClock, EndOfIterationTimeRules) {
+    struct Case {
+        int elapsed, easyMove, scoreDrop, rootFailHigh, ponder;
+        int stop;
+    };
+    // targetTime 1000: an easy move stops at 200, a quiet iteration at 600, any at 1000
+    // unless the score dropped; ponder stops nothing.
+    const Case cases[] = {
+        {199, 1, 0, 1, 0, 0}, {200, 1, 0, 1, 0, 1}, {200, 1, 1, 0, 0, 1},
+        {599, 0, 0, 0, 0, 0}, {600, 0, 0, 0, 0, 1}, {600, 0, 0, 1, 0, 0}, {600, 0, 1, 0, 0, 0},
+        {999, 0, 0, 1, 0, 0}, {1000, 0, 0, 1, 0, 1}, {5000, 0, 1, 1, 0, 0}, {5000, 0, 1, 0, 0, 0},
+        {5000, 1, 0, 0, 1, 0},
+    };
+    const int scores[2] = {0, 0};
+    for (const Case& c : cases) {
+        SetUp();
+        SearchState& st = searchState;
+        st.timeLimited = 1;
+        st.targetTime = 1000;
+        st.hardTime = 4000;
+        st.startTime = 100;
+        fakeNow = 100 + c.elapsed;
+        st.easyMove = c.easyMove;
+        st.scoreDrop = c.scoreDrop;  // becomes lastScoreDrop in iteration 2
+        st.rootFailHigh = c.rootFailHigh;
+        st.ponder = c.ponder;
+        EXPECT_EQ(endOfIteration(2, 2, scores), c.stop) << "elapsed " << c.elapsed;
+        EXPECT_EQ(st.stop, c.stop) << "elapsed " << c.elapsed;
+    }
+}
+
+TEST_F(FakeClock, PollRules) {
+    struct Case {
+        int elapsed, iteration, scoreDrop, lastScoreDrop, rootMoveIndex, ponder, ponderHit;
+        int stop;
+    };
+    // maxDepth 4, targetTime 1000, hardTime 3000.
+    const Case cases[] = {
+        {0, 4, 0, 0, 0, 0, 0, 0},       {0, 5, 0, 0, 0, 0, 0, 1},       {0, 5, 0, 0, 0, 1, 0, 0},
+        {2999, 2, 1, 1, 3, 0, 0, 0},    {3000, 2, 1, 1, 3, 0, 0, 1},    {3000, 2, 0, 0, 0, 1, 1, 0},
+        {1000, 2, 0, 0, 0, 0, 0, 0},    {1000, 2, 0, 0, 0, 0, 1, 1},    {999, 2, 0, 0, 0, 0, 1, 0},
+        {1000, 2, 1, 0, 0, 0, 1, 0},    {1000, 2, 0, 1, 0, 0, 1, 0},    {1000, 2, 0, 0, 1, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SearchState& st = searchState;
+        st.depthLimited = 1;
+        st.maxDepth = 4;
+        st.timeLimited = 1;
+        st.targetTime = 1000;
+        st.hardTime = 3000;
+        st.iteration = c.iteration;
+        st.scoreDrop = c.scoreDrop;
+        st.lastScoreDrop = c.lastScoreDrop;
+        st.rootMoveIndex = c.rootMoveIndex;
+        st.ponder = c.ponder;
+        st.ponderHit = c.ponderHit;
+        applyPollStopRules(c.elapsed);
+        EXPECT_EQ(st.stop, c.stop) << "elapsed " << c.elapsed << " iteration " << c.iteration;
+    }
+}
+
+TEST_F(FakeClock, DriverRunsTheDepthAskedFor) {
+    ASSERT_TRUE(setSearchPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -"));
+    readGoLimits(tokenizeGo("go depth 3"), tokens);
+    iterativeDeepening<White>();
+    EXPECT_EQ(searchState.iteration, 3);
+    EXPECT_EQ(searchState.stop, 1);
+    Move legal[MaxMoves];
+    const int n = generateRootMoves<White>(legal);
+    EXPECT_TRUE(inList(n, searchState.bestMove, legal));
+}
+
+TEST_F(FakeClock, DriverEndsOnTheSoftTime) {
+    // Every clock reading is 400 ms later; with a soft time of 1000 the search cannot outlast
+    // three iterations (1200 ms), whatever the iterations find.
+    ASSERT_TRUE(setSearchPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -"));
+    searchClock = steppingClock;
+    readGoLimits(tokenizeGo("go movetime 200"), tokens);  // soft 1000, hard 200 (poll only)
+    iterativeDeepening<White>();
+    EXPECT_LE(searchState.iteration, 3);
+    EXPECT_EQ(searchState.stop, 1);
+    EXPECT_NE(searchState.bestMove, NoMove);
+}
+
+TEST_F(FakeClock, OneLegalMoveEndsAfterFourIterations) {
+    ASSERT_TRUE(setSearchPosition("b2r2k1/p3qppp/8/8/8/6P1/PPP4P/2Q3RK w - -"));
+    readGoLimits(tokenizeGo("go depth 12"), tokens);
+    iterativeDeepening<White>();
+    EXPECT_EQ(searchState.iteration, 4);
+    EXPECT_EQ(searchState.bestMove, makeMoveWord(G2, G1, Rook));
+}
+
+TEST_F(FakeClock, NoLegalMoveRunsEmptyIterationsToTheEnd) {
+    ASSERT_TRUE(setSearchPosition("k7/1Q6/1K6/8/8/8/8/8 b - -"));
+    readGoLimits(tokenizeGo("go infinite"), tokens);
+    iterativeDeepening<Black>();
+    EXPECT_EQ(searchState.iteration, 63);
+    EXPECT_EQ(searchState.bestMove, NoMove);
+    EXPECT_EQ(searchState.stop, 0);  // still held: the bestmove waits for stop or ponderhit
+}
+
+}  // namespace

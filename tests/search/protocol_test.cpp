@@ -1,0 +1,381 @@
+// The search as a GUI sees it: through the real binary over pipes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/board.h"
+#include "support/engine_process.h"
+#include "support/test_position.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+
+int msSince(Clock::time_point t) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+int countPrefix(const Lines& lines, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& l : lines) n += startsWith(l, prefix);
+    return n;
+}
+
+// An engine past its banner.
+void start(EngineProcess& engine) {
+    ASSERT_TRUE(startEngine(engine));
+    bool found = false;
+    waitFor(engine, "Kestrin", 5000, &found);
+    ASSERT_TRUE(found);
+    std::string empty;
+    ASSERT_TRUE(readLine(engine, empty, 2000));
+}
+
+// The texts of the legal moves of a FEN position (nullptr: the start position).
+std::set<std::string> legalTexts(const char* fen) {
+    if (fen)
+        setTestPosition(fen);
+    else
+        setTestStart();
+    Move list[MaxMoves];
+    const int n = pos.turn == White ? generateRootMoves<White>(list) : generateRootMoves<Black>(list);
+    std::set<std::string> texts;
+    for (int i = 0; i < n; ++i) {
+        char t[6];
+        moveText(list[i], t);
+        texts.insert(t);
+    }
+    return texts;
+}
+
+// Lines up to the bestmove; fails the test when none comes in time.
+Lines untilBestmove(EngineProcess& engine, int timeoutMs) {
+    bool found = false;
+    Lines lines = waitFor(engine, "bestmove", timeoutMs, &found);
+    EXPECT_TRUE(found) << "no bestmove within " << timeoutMs << " ms";
+    return lines;
+}
+
+// Every line that arrives within the next ms milliseconds.
+Lines drain(EngineProcess& engine, int ms) {
+    Lines lines;
+    std::string line;
+    const auto start = Clock::now();
+    for (int left = ms; left > 0; left = ms - msSince(start))
+        if (readLine(engine, line, left)) lines.push_back(line);
+    return lines;
+}
+
+constexpr const char* Middlegame = "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
+
+TEST(SearchProtocol, GoDepthOneGivesOneLegalBestmove) {
+    EngineProcess engine;
+    start(engine);
+    sendLine(engine, "position startpos moves e2e4");
+    sendLine(engine, "go depth 1");
+    const Lines lines = untilBestmove(engine, 5000);
+    ASSERT_FALSE(lines.empty());
+    const auto best = words(lines.back());
+    ASSERT_GE(best.size(), 2u);
+    const auto legal = legalTexts("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -");
+    EXPECT_TRUE(legal.count(best[1])) << lines.back();
+    EXPECT_EQ(countPrefix(lines, "info depth"), 0);
+    sendLine(engine, "isready");
+    const Lines after = waitFor(engine, "readyok", 2000);
+    EXPECT_EQ(countPrefix(after, "bestmove"), 0);
+    EXPECT_EQ(after.size(), 1u);
+}
+
+TEST(SearchProtocol, InfiniteAnswersStopAtOnce) {
+    EngineProcess engine;
+    start(engine);
+    sendLine(engine, Middlegame);
+    sendLine(engine, "go infinite");
+    EXPECT_EQ(countPrefix(drain(engine, 700), "bestmove"), 0);  // searching, no bestmove of its own
+    const auto sent = Clock::now();
+    sendLine(engine, "stop");
+    const Lines lines = untilBestmove(engine, 2000);
+    EXPECT_LT(msSince(sent), 500);
+    EXPECT_EQ(countPrefix(lines, "bestmove"), 1);
+    sendLine(engine, "isready");
+    EXPECT_EQ(countPrefix(waitFor(engine, "readyok", 2000), "bestmove"), 0);
+}
+
+TEST(SearchProtocol, PonderIgnoresTheClockUntilPonderhit) {
+    EngineProcess engine;
+    start(engine);
+    sendLine(engine, Middlegame);
+    // Limits of 0 ms: without ponder the search would end at its first poll.
+    sendLine(engine, "go ponder wtime 100 btime 100");
+    EXPECT_EQ(countPrefix(drain(engine, 800), "bestmove"), 0);
+    const auto sent = Clock::now();
+    sendLine(engine, "ponderhit");
+    const Lines lines = untilBestmove(engine, 2000);
+    EXPECT_LT(msSince(sent), 500);
+    EXPECT_EQ(countPrefix(lines, "bestmove"), 1);
+}
+
+TEST(SearchProtocol, SearchThatEndsByItselfHoldsItsBestmove) {
+    // King against king: every node is a dead draw, so 63 iterations pass at once.
+    for (const char* release : {"stop", "ponderhit"}) {
+        for (const char* go : {"go infinite", "go ponder"}) {
+            EngineProcess engine;
+            start(engine);
+            sendLine(engine, "position fen 8/8/3k4/8/8/4K3/8/8 w - - 0 1");
+            sendLine(engine, go);
+            sendLine(engine, "isready");
+            const Lines before = waitFor(engine, "readyok", 3000);
+            EXPECT_EQ(countPrefix(before, "bestmove"), 0) << go;
+            EXPECT_EQ(countPrefix(drain(engine, 300), "bestmove"), 0) << go;
+            sendLine(engine, release);
+            const Lines lines = untilBestmove(engine, 2000);
+            const auto best = words(lines.back());
+            ASSERT_GE(best.size(), 2u);
+            EXPECT_TRUE(legalTexts("8/8/3k4/8/8/4K3/8/8 w - -").count(best[1])) << lines.back();
+            // Released once: a second stop prints nothing.
+            sendLine(engine, release);
+            sendLine(engine, "isready");
+            EXPECT_EQ(countPrefix(waitFor(engine, "readyok", 2000), "bestmove"), 0) << go << " " << release;
+        }
+    }
+}
+
+TEST(SearchProtocol, IsreadyDuringASearchIsAnsweredAndTheSearchGoesOn) {
+    EngineProcess engine;
+    start(engine);
+    sendLine(engine, Middlegame);
+    sendLine(engine, "go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto sent = Clock::now();
+    sendLine(engine, "isready");
+    bool found = false;
+    const Lines lines = waitFor(engine, "readyok", 2000, &found);
+    EXPECT_TRUE(found);
+    EXPECT_LT(msSince(sent), 500);
+    EXPECT_EQ(countPrefix(lines, "bestmove"), 0);
+    EXPECT_EQ(countPrefix(drain(engine, 300), "bestmove"), 0);  // still searching
+    sendLine(engine, "stop");
+    untilBestmove(engine, 2000);
+}
+
+TEST(SearchProtocol, StopAndIsreadyInOneBurstGiveBestmoveThenReadyok) {
+    EngineProcess engine;
+    start(engine);
+    sendLine(engine, Middlegame);
+    sendLine(engine, "go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sendRaw(engine, "stop\nisready\n");
+    bool found = false;
+    const Lines lines = waitFor(engine, "readyok", 3000, &found);
+    ASSERT_TRUE(found);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(startsWith(lines[lines.size() - 2], "bestmove")) << lines[lines.size() - 2];
+    EXPECT_EQ(countPrefix(lines, "bestmove"), 1);
+    EXPECT_EQ(countPrefix(lines, "readyok"), 1);
+}
+
+TEST(SearchProtocol, QuitDuringASearchPrintsTheBestmoveAndExitsZero) {
+    EngineProcess engine;
+    start(engine);
+    sendLine(engine, Middlegame);
+    sendLine(engine, "go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sendLine(engine, "quit");
+    const Lines lines = readAll(engine, 3000);
+    EXPECT_EQ(countPrefix(lines, "bestmove"), 1);
+    EXPECT_EQ(waitExit(engine, 3000), 0);
+}
+
+TEST(SearchProtocol, StatisticsLinesOnlyWithoutUci) {
+    for (bool uci : {false, true}) {
+        EngineProcess engine;
+        start(engine);
+        if (uci) {
+            sendLine(engine, "uci");
+            waitFor(engine, "uciok", 2000);
+        }
+        sendLine(engine, "position startpos");
+        sendLine(engine, "go depth 3");
+        const Lines lines = untilBestmove(engine, 5000);
+        if (uci) {
+            EXPECT_EQ(countPrefix(lines, "info string"), 0);
+        } else {
+            ASSERT_GE(lines.size(), 4u);
+            const size_t n = lines.size();
+            EXPECT_TRUE(startsWith(lines[n - 4], "info string time ")) << lines[n - 4];
+            EXPECT_TRUE(startsWith(lines[n - 3], "info string nodes ")) << lines[n - 3];
+            EXPECT_TRUE(startsWith(lines[n - 2], "info string knps ")) << lines[n - 2];
+            EXPECT_EQ(countPrefix(lines, "info string"), 3);
+        }
+    }
+}
+
+TEST(SearchProtocol, NoScoreLineBeforeIterationFive) {
+    EngineProcess engine;
+    start(engine);
+    sendLine(engine, Middlegame);
+    sendLine(engine, "go depth 4");
+    Lines lines = untilBestmove(engine, 10000);
+    EXPECT_EQ(countPrefix(lines, "info depth"), 0);
+    sendLine(engine, "go depth 6");
+    lines = untilBestmove(engine, 20000);
+    EXPECT_GE(countPrefix(lines, "info depth 5 score "), 1);
+    EXPECT_GE(countPrefix(lines, "info depth 6 score "), 1);
+    for (const std::string& l : lines) {
+        if (startsWith(l, "info depth")) {
+            EXPECT_GE(std::stoi(words(l)[2]), 5) << l;
+        }
+    }
+}
+
+// One timed search under "uci" and one without: progress lines, the PV and the ponder move.
+TEST(SearchProtocol, CurrmoveLinesOnlyUnderUciAfterTheFirstSecond) {
+    for (bool uci : {true, false}) {
+        EngineProcess engine;
+        start(engine);
+        if (uci) {
+            sendLine(engine, "uci");
+            waitFor(engine, "uciok", 2000);
+        }
+        sendLine(engine, Middlegame);
+        sendLine(engine, "go movetime 1600");
+        const Lines lines = untilBestmove(engine, 5000);
+        const int currmoves = countPrefix(lines, "info depth") - static_cast<int>(std::count_if(
+            lines.begin(), lines.end(), [](const std::string& l) { return l.find(" score ") != std::string::npos; }));
+        if (!uci) {
+            EXPECT_EQ(currmoves, 0);
+            continue;
+        }
+        EXPECT_GT(currmoves, 0);
+        for (const std::string& l : lines) {
+            const auto w = words(l);
+            if (!startsWith(l, "info depth") || l.find(" currmove ") == std::string::npos) continue;
+            // "info depth D nodes N nps R currmove M currmovenumber K": elapsed = N * 1000 / R.
+            ASSERT_EQ(w.size(), 11u) << l;
+            const double elapsed = std::stod(w[4]) * 1000.0 / std::stod(w[6]);
+            EXPECT_GT(elapsed, 990.0) << l;
+        }
+        for (const std::string& l : lines) {
+            if (l.find(" score ") == std::string::npos) continue;
+            const auto w = words(l);
+            size_t pv = 0;
+            while (pv < w.size() && w[pv] != "pv") ++pv;
+            ASSERT_LT(pv, w.size()) << l;
+            EXPECT_LE(w.size() - pv - 1, 16u) << l;
+            EXPECT_GE(w.size() - pv - 1, 1u) << l;
+        }
+        const auto best = words(lines.back());
+        ASSERT_EQ(best.size(), 4u) << lines.back();  // a search this long has a second PV move
+        EXPECT_EQ(best[2], "ponder");
+        const auto legal = legalTexts("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ -");
+        EXPECT_TRUE(legal.count(best[1])) << lines.back();
+    }
+}
+
+TEST(SearchProtocol, NoLegalMoveGivesTheEmptyMove) {
+    EngineProcess engine;
+    start(engine);
+    for (const char* fen : {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", "k7/8/1QK5/8/8/8/8/8 b - - 0 1"}) {
+        sendLine(engine, std::string("position fen ") + fen);
+        sendLine(engine, "go depth 5");
+        const Lines lines = untilBestmove(engine, 5000);
+        EXPECT_EQ(lines.back(), "bestmove xxxx") << fen;
+    }
+}
+
+TEST(SearchProtocol, MovetimeIsKept) {
+    EngineProcess engine;
+    start(engine);
+    sendLine(engine, "uci");
+    waitFor(engine, "uciok", 2000);
+    for (const char* position : {Middlegame, "position startpos"}) {
+        sendLine(engine, position);
+        sendLine(engine, "isready");
+        waitFor(engine, "readyok", 2000);
+        const auto sent = Clock::now();
+        sendLine(engine, "go movetime 1000");
+        untilBestmove(engine, 3000);
+        const int took = msSince(sent);
+        EXPECT_LE(took, 1050) << position;
+        EXPECT_GE(took, 990) << position;  // no easy move ends it before the hard time here
+    }
+}
+
+TEST(SearchProtocol, ClockTimesNeverPassTheHardTime) {
+    struct Case { const char* go; int hardTime; };
+    // hardTime per the clock arithmetic: 1850 (one move to go), 3075, 450 (wtime 2000, 25 to go).
+    const Case cases[] = {{"go wtime 3000 btime 3000 movestogo 1", 1850},
+                          {"go wtime 5000 btime 5000 winc 100 binc 100", 3075},
+                          {"go wtime 2000 btime 2000 winc 0 binc 0", 450}};
+    EngineProcess engine;
+    start(engine);
+    sendLine(engine, "uci");
+    waitFor(engine, "uciok", 2000);
+    for (const Case& c : cases) {
+        sendLine(engine, Middlegame);
+        sendLine(engine, "isready");
+        waitFor(engine, "readyok", 2000);
+        const auto sent = Clock::now();
+        sendLine(engine, c.go);
+        untilBestmove(engine, c.hardTime + 2000);
+        EXPECT_LE(msSince(sent), c.hardTime + 50) << c.go;
+    }
+}
+
+struct MateCase {
+    const char* fen;
+    int mateIn;
+    std::set<std::string> keys;  // every first move that mates in mateIn (found by full-width search)
+};
+
+TEST(SearchProtocol, FindsForcedMatesWithinDepthTen) {
+    const MateCase cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, {"a1a8"}},
+        {"6rk/6pp/8/6N1/8/8/8/6K1 w - - 0 1", 1, {"g5f7"}},
+        {"r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 0 1", 1, {"f3f7"}},
+        {"r5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", 1, {"a8a1"}},
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 2, {"c6b6", "c6c7"}},
+        {"6k1/8/8/8/8/8/R7/1R4K1 w - - 0 1", 2, {"b1b7", "a2a7"}},
+        {"7r/8/8/8/8/2k5/8/K7 b - - 0 1", 2, {"c3c2", "c3b3"}},
+        {"2k5/8/1K6/8/8/8/8/7R w - - 0 1", 2, {"h1d1"}},
+        {"1k6/8/8/2K5/8/8/8/7R w - - 0 1", 3, {"c5b6", "c5c6"}},
+        {"k7/8/8/3K4/8/8/8/7Q w - - 0 1", 3, {"d5c6", "h1b1", "h1h7"}},
+        {"7q/8/8/8/3k4/8/8/K7 b - - 0 1", 3, {"d4c3", "h8h2", "h8b8"}},
+        {"k7/8/8/8/3K4/8/8/6Q1 w - - 0 1", 4, {"d4c5", "g1b1", "g1g7"}},
+        {"6q1/8/8/3k4/8/8/8/K7 b - - 0 1", 4, {"d5c4", "g8g2", "g8b8"}},
+    };
+    EngineProcess engine;
+    start(engine);
+    for (const MateCase& c : cases) {
+        sendLine(engine, std::string("position fen ") + c.fen);
+        sendLine(engine, "go depth 10");
+        const Lines lines = untilBestmove(engine, 20000);
+        std::string lastScore;
+        for (const std::string& l : lines)
+            if (l.find(" score ") != std::string::npos) lastScore = l;
+        const auto w = words(lastScore);
+        ASSERT_GE(w.size(), 6u) << c.fen;
+        EXPECT_EQ(w[3] + " " + w[4] + " " + w[5], "score mate " + std::to_string(c.mateIn)) << c.fen << "\n" << lastScore;
+        const auto best = words(lines.back());
+        ASSERT_GE(best.size(), 2u);
+        EXPECT_TRUE(c.keys.count(best[1])) << c.fen << ": " << lines.back();
+    }
+}
+
+}  // namespace

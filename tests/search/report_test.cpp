@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "search/search_env.h"
+
+namespace {
+
+int fakeNow = 0;
+int fakeClock() { return fakeNow; }
+
+class Report : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prepareEngine();
+        setTestStart();
+        freshSearch();
+        searchState.uciMode = 0;
+        fakeNow = 0;
+        searchClock = fakeClock;
+    }
+    void TearDown() override {
+        searchClock = clockMs;
+        searchState.uciMode = 0;
+    }
+    // Stores a reply for the position after each of the moves, starting from the current one.
+    template <Colour Us> void storeLine(const Move* line, int n) {
+        if (n < 2) return;
+        UndoRecord undo;
+        makeMove<Us>(undo, line[0]);
+        transStore(line[1], 4, 0, 0);
+        storeLine<opposite(Us)>(line + 1, n - 1);
+        unmakeMove<Us>(undo, line[0]);
+    }
+};
+
+std::string scoreWords(int score) {
+    char text[ScoreTextSize];
+    scoreText(score, text);
+    return text;
+}
+
+TEST(ScoreText, MateAndCentipawnForms) {
+    struct Case { int score; const char* text; };
+    for (Case c : {Case{29999, "mate 1"}, Case{29997, "mate 2"}, Case{29998, "mate 1"}, Case{-29998, "mate -1"},
+                   Case{-29996, "mate -2"}, Case{29745, "mate 128"}, Case{-29745, "mate -127"},
+                   Case{29744, "cp 38667"}, Case{-29744, "cp -38667"}, Case{100, "cp 130"}, Case{0, "cp 0"},
+                   Case{-1, "cp -1"}, Case{-99, "cp -128"}})
+        EXPECT_EQ(scoreWords(c.score), c.text) << c.score;
+}
+
+TEST_F(Report, PvTextStopsAtSixteenMoves) {
+    // Knights out and back: a stored cycle gives a line of 33 moves; 16 are printed.
+    const Move cycle[4] = {makeMoveWord(F3, G1, Knight), makeMoveWord(F6, G8, Knight), makeMoveWord(G1, F3, Knight),
+                           makeMoveWord(G8, F6, Knight)};
+    const Move line[5] = {cycle[0], cycle[1], cycle[2], cycle[3], cycle[0]};
+    storeLine<White>(line, 5);
+    char text[PvTextSize];
+    pvText(cycle[0], text);
+    std::string expected;
+    for (int i = 0; i < 4; ++i) expected += "g1f3 g8f6 f3g1 f6g8 ";
+    EXPECT_EQ(std::string(text), expected);
+
+    const Move short2[2] = {makeMoveWord(E4, E2, Pawn), makeMoveWord(E5, E7, Pawn)};
+    transClear();
+    storeLine<White>(short2, 2);
+    pvText(short2[0], text);
+    EXPECT_EQ(std::string(text), "e2e4 e7e5 ");
+}
+
+TEST_F(Report, PvLineOnlyFromIterationFive) {
+    const Move e4 = makeMoveWord(E4, E2, Pawn);
+    searchState.startTime = 50;
+    fakeNow = 1234 + 50;
+    searchState.nodes = 4000000000u;  // printed unsigned
+    testing::internal::CaptureStdout();
+    printPvLine(100, e4, 16);
+    printPvLine(100, e4, 20);
+    printPvLine(29997, e4, 24);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+              "info depth 5 score cp 130 time 1234 nodes 4000000000 pv e2e4 \n"
+              "info depth 6 score mate 2 time 1234 nodes 4000000000 pv e2e4 \n");
+}
+
+TEST_F(Report, CurrMoveOnlyUnderUciAfterTheFirstSecond) {
+    const Move e4 = makeMoveWord(E4, E2, Pawn);
+    searchState.startTime = 0;
+    searchState.nodes = 2002;
+    searchState.rootMoveIndex = 6;
+    testing::internal::CaptureStdout();
+    fakeNow = 5000;
+    printCurrMove(e4, 12);  // no "uci": nothing
+    searchState.uciMode = 1;
+    fakeNow = 1000;
+    printCurrMove(e4, 12);  // exactly one second: nothing yet
+    fakeNow = 1001;
+    printCurrMove(e4, 12);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "info depth 3 nodes 2002 nps 2000 currmove e2e4 currmovenumber 7\n");
+}
+
+TEST_F(Report, BestMoveCarriesThePonderMoveWhenThereIsOne) {
+    const Move line[2] = {makeMoveWord(D4, D2, Pawn), makeMoveWord(D5, D7, Pawn)};
+    testing::internal::CaptureStdout();
+    searchState.bestMove = NoMove;
+    printBestMove();
+    searchState.bestMove = line[0];
+    printBestMove();  // nothing stored after it: no ponder move
+    storeLine<White>(line, 2);
+    printBestMove();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "bestmove xxxx\nbestmove d2d4\nbestmove d2d4 ponder d7d5\n");
+}
+
+TEST_F(Report, BestMoveOfAnotherPositionIsPrintedWithoutReadingOn) {
+    // A held-back bestmove asked for after the position changed: no PV is read from a move
+    // that does not fit the board.
+    searchState.bestMove = makeMoveWord(E5, E7, Pawn);  // a black move, White to move
+    const HashKey before = positionKey();
+    testing::internal::CaptureStdout();
+    printBestMove();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "bestmove e7e5\n");
+    EXPECT_EQ(positionKey(), before);
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include "search/search_env.h"
+
+namespace {
+
+// m, made by the side to move, checkmates.
+bool mates(Move m) {
+    UndoRecord undo;
+    Move replies[MaxMoves];
+    bool mate;
+    if (pos.turn == White) {
+        makeMove<White>(undo, m);
+        mate = sideInCheck() && generateRootMoves<Black>(replies) == 0;
+        unmakeMove<White>(undo, m);
+    } else {
+        makeMove<Black>(undo, m);
+        mate = sideInCheck() && generateRootMoves<White>(replies) == 0;
+        unmakeMove<Black>(undo, m);
+    }
+    return mate;
+}
+
+// Black to move and checkmated (queen on b7 held by the king on b6).
+constexpr const char* MatedFen = "k7/1Q6/1K6/8/8/8/8/8 b - -";
+// Black to move and stalemated.
+constexpr const char* StalemateFen = "k7/8/1QK5/8/8/8/8/8 b - -";
+// White a queen up, to move; every black move then allows a mate in one.
+constexpr const char* MateThreatFen = "k7/7Q/1K6/8/8/8/8/8 w - -";
+// Black's one reply to a pass is Kxa7, then Qxa4 mates; White has two pieces or one.
+constexpr const char* NullMateFen = "k7/P1K5/8/8/p5Q1/P7/8/7N w - -";
+constexpr const char* NullMateOnePieceFen = "k7/P1K5/8/8/p5Q1/P7/8/8 w - -";
+// White in check from the bishop on a8 with one reply, Rg2; the search below it is not trivial.
+constexpr const char* SingleReplyFen = "b2r2k1/p3qppp/8/8/8/6P1/PPP4P/2Q3RK w - -";
+// No capture and no check for either side.
+constexpr const char* QuietFen = "7k/7p/8/8/8/8/P7/K7 w - -";
+
+TEST(Search, CheckmateAndStalemateScoresAtAPly) {
+    ASSERT_TRUE(setSearchPosition(MatedFen));
+    ASSERT_TRUE(sideInCheck());
+    for (int ply : {1, 3, 10}) {
+        freshSearch();
+        EXPECT_EQ(searchHere(8, ply, 1, -30000, 30000, 0), ply - 30000) << "ply " << ply;
+        EXPECT_EQ(quiesceHere(ply, 1, -30000, 30000), ply - 30000) << "ply " << ply;
+    }
+    ASSERT_TRUE(setSearchPosition(StalemateFen));
+    ASSERT_FALSE(sideInCheck());
+    EXPECT_EQ(searchHere(8, 3, 0, -30000, 30000, 0), 0);
+    EXPECT_EQ(searchHere(8, 3, 0, -100, 100, 1), 0);
+}
+
+TEST(Search, FiftyMoveRuleScoresZeroEvenWhenMated) {
+    ASSERT_TRUE(setSearchPosition(MatedFen));
+    pos.rule50moves = 100;
+    EXPECT_EQ(searchHere(8, 3, 1, -30000, 30000, 0), 0);
+    EXPECT_EQ(quiesceHere(3, 1, -30000, 30000), 0);
+    pos.rule50moves = 99;
+    EXPECT_EQ(searchHere(8, 3, 1, -30000, 30000, 0), 3 - 30000);
+}
+
+TEST(Search, RepetitionFourPliesBackIsADrawTwoPliesBackIsNot) {
+    ASSERT_TRUE(setSearchPosition(MateThreatFen));
+    const HashKey key = positionKey();
+    pos.keys = 6;
+    for (int i = 0; i < pos.keys; ++i) pos.keyHistory[i] = ~key - i;
+    pos.rule50moves = 6;
+    const int plain = searchHere(8, 2, 0, -30000, 30000, 0);
+    EXPECT_GT(plain, 1000);
+
+    freshSearch();
+    pos.keyHistory[pos.keys - 2] = key;
+    EXPECT_EQ(searchHere(8, 2, 0, -30000, 30000, 0), plain);
+
+    freshSearch();
+    pos.keyHistory[pos.keys - 4] = key;
+    EXPECT_EQ(searchHere(8, 2, 0, -30000, 30000, 0), 0);
+    EXPECT_EQ(quiesceHere(2, 0, -30000, 30000), 0);
+}
+
+TEST(Search, ASingleEvasionIsSearchedOnePlyDeeper) {
+    ASSERT_TRUE(setSearchPosition(SingleReplyFen));
+    ASSERT_TRUE(sideInCheck());
+    Move evasions[MaxMoves];
+    ASSERT_EQ(genEvasions<White>(evasions), 1);
+    const Move reply = evasions[0];
+
+    // Depth 8 (no internal deepening): the node is its one child searched at the same depth,
+    // with the window the mate-distance rule leaves at ply 2 (-29998 .. 29997).
+    const int score = searchHere(8, 2, 1, -30000, 30000, 0);
+    const uint32_t nodes = searchState.nodes;
+
+    // A search leaves the piece lists in another order (and so the move order); each run
+    // starts from rebuilt lists, in which the reply changes nothing but the rook's square.
+    UndoRecord undo;
+    makeMove<White>(undo, reply);
+    rebuildPosition();
+    freshSearch();
+    const int childScore = searchHere(8, 3, 0, -29997, 29998, 0);
+    const uint32_t childNodes = searchState.nodes;
+    rebuildPosition();
+    freshSearch();
+    const int shallowScore = searchHere(4, 3, 0, -29997, 29998, 0);
+    const uint32_t shallowNodes = searchState.nodes;
+    unmakeMove<White>(undo, reply);
+
+    EXPECT_EQ(score, -childScore);
+    EXPECT_EQ(nodes, childNodes + 1);
+    // The comparison tells the two depths apart.
+    EXPECT_NE(nodes, shallowNodes + 1);
+    (void)shallowScore;
+}
+
+TEST(Search, NullMoveCutoffNeverReturnsAMateScore) {
+    // After the pass Black's one move is Kxa7 (a capture, so not pruned) and Qxa4 mates:
+    // the pass finds a mate, and the cut-off is capped and stored as 29744.
+    ASSERT_TRUE(setSearchPosition(NullMateFen));
+    Move best = 1;
+    EXPECT_EQ(searchHere(24, 2, 0, 0, 1, 1, &best), MateBound);
+    EXPECT_EQ(best, NoMove);
+    const TransEntry* e = transProbe();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->lowerBound, MateBound);
+    EXPECT_EQ(e->lowerDepth, 24);
+    EXPECT_EQ(e->upperBound, 30000);
+    EXPECT_EQ(e->upperDepth, 0);
+    EXPECT_EQ(e->move, NoMove);
+}
+
+TEST(Search, WithOnePieceTheNullMoveIsVerifiedByRealMoves) {
+    // The same without the knight: deeper than 20 the pass must be confirmed by a real move,
+    // which gives an ordinary score and a stored move instead of the capped pass.
+    ASSERT_TRUE(setSearchPosition(NullMateOnePieceFen));
+    const int score = searchHere(24, 2, 0, 0, 1, 1);
+    EXPECT_GE(score, 1);
+    EXPECT_LT(score, MateBound);
+    const TransEntry* e = transProbe();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->lowerBound, score);
+    EXPECT_EQ(e->lowerDepth, 24);
+    EXPECT_NE(e->move, NoMove);
+    EXPECT_TRUE(isValidMove<White>(e->move));
+}
+
+TEST(Search, PvNodesIgnoreHashBoundsButPlayTheHashMoveFirst) {
+    ASSERT_TRUE(setSearchPosition(MateThreatFen));
+    transStore(makeMoveWord(H8, H7, Queen), 200, 5, 5);  // an "exact" score deep enough for anything
+    const int pv = searchHere(8, 2, 0, -30000, 30000, 0);
+    EXPECT_EQ(pv, 30000 - 3);  // the real mate, not the stored 5
+    freshSearch();
+    transStore(makeMoveWord(H8, H7, Queen), 200, 5, 5);
+    EXPECT_EQ(searchHere(8, 2, 0, -30000, 30000, 1), 5);  // a cut node takes the stored score
+}
+
+TEST(Search, StopReturnsZeroAndStoresNothing) {
+    ASSERT_TRUE(setSearchPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -"));
+    for (int nodeType : {0, 1, -1}) {
+        freshSearch();
+        searchState.stop = 1;
+        EXPECT_EQ(searchHere(24, 2, 0, -50, 50, nodeType), 0) << "node type " << nodeType;
+        EXPECT_EQ(transProbe(), nullptr) << "node type " << nodeType;
+    }
+}
+
+TEST(Quiesce, StandsPatInAQuietPositionWhateverTheWindow) {
+    ASSERT_TRUE(setSearchPosition(QuietFen));
+    struct Window { int alpha, beta; };
+    for (Window w : {Window{-30000, 30000}, Window{5000, 6000}, Window{-6000, -5000}, Window{-1, 0}}) {
+        freshSearch();
+        EXPECT_EQ(quiesceHere(4, 0, w.alpha, w.beta), evaluate(w.alpha, w.beta)) << w.alpha;
+        EXPECT_EQ(searchState.nodes, 1u);
+    }
+    pos.turn = Black;
+    rebuildPosition();
+    for (Window w : {Window{-30000, 30000}, Window{5000, 6000}, Window{-6000, -5000}}) {
+        freshSearch();
+        EXPECT_EQ(quiesceHere(4, 0, w.alpha, w.beta), -evaluate(-w.beta, -w.alpha)) << w.alpha;
+    }
+}
+
+TEST(Quiesce, FindsAMateByCheckAtItsFirstLevelOnly) {
+    // Qh8 mates; quiesce at depth 0 tries the quiet check, at depth -4 only captures.
+    ASSERT_TRUE(setSearchPosition("k7/8/1K6/8/8/8/7Q/8 w - -"));
+    EXPECT_EQ(quiesce<White>(0, 4, 0, 29000, 29500), 30000 - 5);
+    freshSearch();
+    EXPECT_LT(quiesce<White>(-4, 4, 0, 29000, 29500), 29000);
+}
+
+TEST(Quiesce, NeverSearchesALosingCapture) {
+    // Qxd5 loses the queen for a pawn: the stand pat is all that counts.
+    ASSERT_TRUE(setSearchPosition("4k3/8/4p3/3p4/8/8/3Q4/4K3 w - -"));
+    const int standPat = evaluate(-30000, 30000);
+    EXPECT_EQ(quiesce<White>(-4, 2, 0, -30000, 30000), standPat);
+    EXPECT_EQ(searchState.nodes, 1u);
+}
+
+TEST(Search, FindsShortMatesAtFixedDepth) {
+    for (const char* fen : {"k7/7Q/1K6/8/8/8/8/8 w - -", "6k1/5ppp/8/8/8/8/8/R5K1 w - -",
+                            "r5k1/5ppp/8/8/8/8/5PPP/6K1 b - -"}) {
+        ASSERT_TRUE(setSearchPosition(fen)) << fen;
+        for (int depth : {4, 8, 12}) {
+            freshSearch();
+            Move best;
+            EXPECT_EQ(searchHere(depth, 0, sideInCheck(), -30000, 30000, 0, &best), 30000 - 1) << fen;
+            EXPECT_TRUE(mates(best)) << fen;
+        }
+    }
+}
+
+}  // namespace

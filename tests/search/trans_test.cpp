@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "board/board.h"
+#include "search/trans.h"
+#include "support/test_position.h"
+
+namespace {
+
+// Bucket tests set the position key directly (pawnKey 0, pieceKey = the wanted key).
+void setKey(HashKey k) {
+    pos.pawnKey = 0;
+    pos.pieceKey = k;
+}
+HashKey keyOf(uint32_t low, uint32_t high) { return (HashKey{high} << 32) | low; }
+
+class Trans : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureTables();
+        transAllocate(16);
+    }
+};
+
+TEST(TransSize, RequestsBecomePowersOfTwoWithinTheLimits) {
+    struct Case { int request; int sizeMB; };
+    for (Case c : {Case{100, 64}, Case{10, 16}, Case{5000, 1024}, Case{16, 16}, Case{31, 16}, Case{32, 32},
+                   Case{1023, 512}, Case{1024, 1024}, Case{128, 128}, Case{0, 16}, Case{-7, 16}})
+        EXPECT_EQ(transSizeFor(c.request), c.sizeMB) << "request " << c.request;
+}
+
+TEST_F(Trans, AllocationSetsTheGeometryAndClears) {
+    transAllocate(100);
+    EXPECT_EQ(trans.sizeMB, 64);
+    EXPECT_EQ(trans.size, 64 * 65536 + 4);
+    EXPECT_EQ(trans.mask, 64 * 65536 - 1);
+    setKey(keyOf(12345, 678));
+    transStore(0x1234, 8, 10, 20);
+    ASSERT_NE(transProbe(), nullptr);
+    nextDate();
+    transResize(10);
+    EXPECT_EQ(trans.sizeMB, 16);
+    EXPECT_EQ(trans.size, 16 * 65536 + 4);
+    EXPECT_EQ(trans.mask, 16 * 65536 - 1);
+    EXPECT_EQ(trans.currentDate, 0);
+    EXPECT_EQ(transProbe(), nullptr);
+    // Every entry is zero after a clear, the spare entries at the end included.
+    static const TransEntry zero{};
+    for (int i : {0, 1, trans.mask, trans.size - 1})
+        EXPECT_EQ(std::memcmp(&trans.entries[i], &zero, sizeof zero), 0) << "entry " << i;
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Memory for a large table refused (address space capped a little above what the process
+// uses): the table falls back to a smaller size and stays usable.
+TEST_F(Trans, RefusedMemoryFallsBackToASmallerTable) {
+    transAllocate(32);
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    ASSERT_GT(pages, 0);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    rlimit capped = old;
+    capped.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (200u << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+    transResize(1024);  // 1.5 GB of entries: refused
+    const int sizeMB = trans.sizeMB;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &old), 0);
+    EXPECT_GE(sizeMB, 16);
+    EXPECT_LT(sizeMB, 1024);
+    EXPECT_EQ(trans.mask, sizeMB * 65536 - 1);
+    setKey(keyOf(99, 98));
+    transStore(0x777, 4, 1, 1);
+    EXPECT_EQ(transMove(), 0x777);
+    transAllocate(16);
+}
+#endif
+
+TEST_F(Trans, DatesWrapAndAgesCountSearchesBack) {
+    setDate(255);
+    EXPECT_EQ(trans.age[255], 0);
+    EXPECT_EQ(trans.age[254], 1);
+    EXPECT_EQ(trans.age[0], 255);
+    nextDate();
+    EXPECT_EQ(trans.currentDate, 0);
+    EXPECT_EQ(trans.age[0], 0);
+    EXPECT_EQ(trans.age[255], 1);
+    EXPECT_EQ(trans.age[1], 255);
+}
+
+TEST_F(Trans, ProbeMatchesBothHalvesAndRefreshesTheDate) {
+    setKey(keyOf(777, 1));
+    transStore(0x4321, 12, 5, 30000);
+    nextDate();
+    setKey(keyOf(777, 2));  // same bucket, other high half
+    EXPECT_EQ(transProbe(), nullptr);
+    EXPECT_EQ(transMove(), NoMove);
+    setKey(keyOf(777, 1));
+    EXPECT_EQ(transMove(), 0x4321);
+    EXPECT_EQ(trans.entries[777].date, 0);  // transMove leaves the entry alone
+    const TransEntry* e = transProbe();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->date, 1);
+    EXPECT_EQ(e->lowerBound, 5);
+    EXPECT_EQ(e->lowerDepth, 12);
+    EXPECT_EQ(e->upperBound, 30000);
+    EXPECT_EQ(e->upperDepth, 0);
+}
+
+TEST_F(Trans, BoundsAndMoveAreReplacedEachOnItsOwn) {
+    setKey(keyOf(4242, 9));
+    transStore(0x1111, 20, 100, 30000);       // a deep lower bound
+    transStore(NoMove, 8, -30000, 50);        // a shallow upper bound: the lower stays
+    const TransEntry* e = transProbe();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->lowerBound, 100);
+    EXPECT_EQ(e->lowerDepth, 20);
+    EXPECT_EQ(e->upperBound, 50);
+    EXPECT_EQ(e->upperDepth, 8);
+    EXPECT_EQ(e->move, 0x1111);               // a store with move 0 keeps the move
+    EXPECT_EQ(e->moveDepth, 20);
+    transStore(0x2222, 8, 60, 30000);         // shallower lower bound and move: both kept
+    EXPECT_EQ(e->lowerBound, 100);
+    EXPECT_EQ(e->move, 0x1111);
+    EXPECT_EQ(e->deepest, 20);
+    transStore(0x3333, 24, 70, 70);           // deeper: everything replaced
+    EXPECT_EQ(e->lowerBound, 70);
+    EXPECT_EQ(e->upperBound, 70);
+    EXPECT_EQ(e->move, 0x3333);
+    EXPECT_EQ(e->deepest, 24);
+}
+
+TEST_F(Trans, VictimIsTheOldestThenTheShallowestThenTheFirst) {
+    const uint32_t low = 96;  // bucket at 96
+    // Same search, deepest 10, 5, 5, 7: the first of the two shallowest goes.
+    const int depths[4] = {10, 5, 5, 7};
+    // Four keys of one bucket, placed by hand: entry low + i holds the key (low, i + 1).
+    for (int i = 0; i < 4; ++i) {
+        TransEntry& e = trans.entries[low + i];
+        e = TransEntry{};
+        e.keyLow = low;
+        e.keyHigh = static_cast<uint32_t>(i + 1);
+        e.deepest = static_cast<uint8_t>(depths[i]);
+        e.date = static_cast<uint16_t>(trans.currentDate);
+    }
+    setKey(keyOf(low, 99));
+    transStore(0x5555, 4, 1, 2);
+    EXPECT_EQ(trans.entries[low + 1].keyHigh, 99u);
+    EXPECT_EQ(trans.entries[low + 1].move, 0x5555);
+    EXPECT_EQ(trans.entries[low + 1].moveDepth, 4);
+    EXPECT_EQ(trans.entries[low + 1].lowerDepth, 4);
+    EXPECT_EQ(trans.entries[low + 1].upperDepth, 4);
+    EXPECT_EQ(trans.entries[low + 2].keyHigh, 3u);
+
+    // An entry of an earlier search goes before any current one, however deep it is.
+    nextDate();
+    for (int i = 0; i < 4; ++i) trans.entries[low + i].date = static_cast<uint16_t>(trans.currentDate);
+    trans.entries[low + 3].date = static_cast<uint16_t>(trans.currentDate - 1);
+    trans.entries[low + 3].deepest = 200;
+    setKey(keyOf(low, 100));
+    transStore(NoMove, 6, -30000, 30000);
+    EXPECT_EQ(trans.entries[low + 3].keyHigh, 100u);
+    EXPECT_EQ(trans.entries[low + 3].moveDepth, 0);   // no move, no bounds: their depths are 0
+    EXPECT_EQ(trans.entries[low + 3].lowerDepth, 0);
+    EXPECT_EQ(trans.entries[low + 3].upperDepth, 0);
+    EXPECT_EQ(trans.entries[low + 3].deepest, 6);
+}
+
+TEST_F(Trans, TheLastBucketStaysInsideTheArray) {
+    const uint32_t low = static_cast<uint32_t>(trans.mask);
+    for (uint32_t h = 1; h <= 4; ++h) {
+        setKey(keyOf(low, h));
+        transStore(static_cast<Move>(h), 4, 0, 0);
+    }
+    for (uint32_t h = 1; h <= 4; ++h) {
+        setKey(keyOf(low, h));
+        EXPECT_EQ(transMove(), static_cast<Move>(h));
+    }
+    EXPECT_EQ(trans.entries[trans.mask + 3].keyHigh, 4u);  // the bucket's last entry
+}
+
+TEST_F(Trans, MateScoresAreStoredAsDistancesFromTheNode) {
+    // At ply 5 the side to move mates with its third ply: 30000 - 8 from the root.
+    EXPECT_EQ(scoreToTrans(30000 - 8, 5), 30000 - 3);
+    EXPECT_EQ(scoreFromTrans(30000 - 3, 7), 30000 - 10);
+    EXPECT_EQ(scoreToTrans(-(30000 - 8), 5), -(30000 - 3));
+    EXPECT_EQ(scoreFromTrans(-(30000 - 3), 7), -(30000 - 10));
+    EXPECT_EQ(scoreToTrans(MateBound, 5), MateBound);  // not a mate score
+    EXPECT_EQ(scoreFromTrans(-MateBound, 9), -MateBound);
+    EXPECT_EQ(scoreToTrans(123, 40), 123);
+}
+
+TEST_F(Trans, PrincipalVariationFollowsValidStoredMoves) {
+    setTestStart();
+    const Move e4 = makeMoveWord(E4, E2, Pawn);
+    const Move e5 = makeMoveWord(E5, E7, Pawn);
+    const Move nf3 = makeMoveWord(F3, G1, Knight);
+    UndoRecord u1, u2, u3;
+    makeMove<White>(u1, e4);
+    transStore(e5, 4, 0, 0);
+    makeMove<Black>(u2, e5);
+    transStore(nf3, 4, 0, 0);
+    makeMove<White>(u3, nf3);
+    // A stored move that is not valid here (no black knight on b1) ends the line.
+    transStore(makeMoveWord(C3, B1, Knight), 4, 0, 0);
+    unmakeMove<White>(u3, nf3);
+    unmakeMove<Black>(u2, e5);
+    unmakeMove<White>(u1, e4);
+    const HashKey before = positionKey();
+
+    Move line[34];
+    for (Move& m : line) m = 77;
+    readPrincipalVariation(0, e4, line);
+    EXPECT_EQ(line[0], e4);
+    EXPECT_EQ(line[1], e5);
+    EXPECT_EQ(line[2], nf3);
+    EXPECT_EQ(line[3], NoMove);
+    EXPECT_EQ(positionKey(), before);
+    EXPECT_EQ(pos.keys, 0);
+}
+
+TEST_F(Trans, PrincipalVariationOfACycleStopsAfter33Moves) {
+    setTestStart();
+    const Move out[2] = {makeMoveWord(F3, G1, Knight), makeMoveWord(F6, G8, Knight)};
+    const Move back[2] = {makeMoveWord(G1, F3, Knight), makeMoveWord(G8, F6, Knight)};
+    // Nf3 Nf6 Ng1 Ng8 and round again: four positions, each with its stored reply.
+    UndoRecord u[4];
+    makeMove<White>(u[0], out[0]);
+    transStore(out[1], 4, 0, 0);
+    makeMove<Black>(u[1], out[1]);
+    transStore(back[0], 4, 0, 0);
+    makeMove<White>(u[2], back[0]);
+    transStore(back[1], 4, 0, 0);
+    makeMove<Black>(u[3], back[1]);
+    transStore(out[0], 4, 0, 0);
+    unmakeMove<Black>(u[3], back[1]);
+    unmakeMove<White>(u[2], back[0]);
+    unmakeMove<Black>(u[1], out[1]);
+    unmakeMove<White>(u[0], out[0]);
+
+    Move line[34];
+    readPrincipalVariation(0, out[0], line);
+    for (int i = 0; i < 33; ++i) ASSERT_NE(line[i], NoMove) << i;
+    EXPECT_EQ(line[33], NoMove);
+    EXPECT_EQ(line[4], out[0]);
+    EXPECT_EQ(line[32], out[0]);
+}
+
+}  // namespace
