@@ -27,5 +27,3 @@ int verifySearch(int depth, int ply, int inCheck, int alpha, int beta, Move hash
 // Captures, first-level checks and evasions down to a quiet position.
 template <Colour Us> int quiesce(int depth, int ply, int inCheck, int alpha, int beta);
 
-// Row of square s seen from Us's side: the 7th rank is row 10 for either colour.
-template <Colour Us> constexpr int relativeRow(Square s) { return Us == White ? s >> 4 : 15 - (s >> 4); }

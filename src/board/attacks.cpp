@@ -1,0 +1,113 @@
+// Attack detection from the attacker's piece lists, and the validity test for stored moves.
+#include "board/attacks.h"
+
+namespace {
+
+// Walks from the target toward the slider: any man in between stops the walk first.
+inline bool sliderReaches(const DiffTable& step, const SquareList& l, Square s) {
+    // Most sliders share no line with s: one branch-free pass rules the whole list out.
+    int aligned = 0;
+    for (int i = 0; i < l.count; i++) aligned |= step[s - l.square[i]];
+    if (!aligned) return false;
+    for (int i = 0; i < l.count; i++) {
+        const int from = l.square[i];
+        const int d = step[s - from];
+        if (!d) continue;
+        int t = s + d;
+        while (pos.board[t] == Empty) t += d;
+        if (t == from) return true;
+    }
+    return false;
+}
+
+// The path from to back to from is clear (from itself holds the mover).
+inline bool pathClear(const DiffTable& step, int from, int to) {
+    const int d = step[to - from];
+    // A stored move always lies on a line of its kind; a zero step would never end the walk.
+    if (!d) return false;
+    int t = to + d;
+    while (pos.board[t] == Empty) t += d;
+    return t == from;
+}
+
+}  // namespace
+
+template <Colour By> int attackedBy(Square s) {
+    const PieceList& pl = pos.lists[colourIndex(By)];
+    if (pl.pawnAttacks[s] >= 1) return 1;
+    const SquareList& knights = pl.list[Knight];
+    for (int i = 0; i < knights.count; i++)
+        if (knightStep[s - knights.square[i]]) return 1;
+    if (sliderReaches(bishopStep, pl.list[Bishop], s)) return 1;
+    if (sliderReaches(rookStep, pl.list[Rook], s)) return 1;
+    if (sliderReaches(queenStep, pl.list[Queen], s)) return 1;
+    return kingStep[s - pl.king] != 0;
+}
+
+template <Colour Us> int isValidMove(Move m) {
+    constexpr Colour Them = opposite(Us);
+    constexpr int Up = Us == White ? 16 : -16;
+    constexpr int TheirPawn = pieceCode(Them, Pawn);
+    constexpr int Rank = Us == White ? 0 : 112;  // castling squares of rank 8 lie 7 rows up
+    constexpr int KingHome = E1 + Rank;
+
+    const int to = moveTo(m);
+    const int from = moveFrom(m);
+    const int type = moveType(m);
+    const int captured = moveCaptured(m);
+    const int* board = pos.board;
+
+    const bool special = (m & MaskSpecial) != 0;
+
+    // A generator never writes these words; one could only arrive through a hash-key
+    // collision, and making it would corrupt the piece lists: the capture of one of our own
+    // men, a special flag on a knight, bishop, rook or queen move.
+    if (captured & Us) return 0;
+    if (special && type != Pawn && type != King) return 0;
+
+    switch (type) {
+    case Pawn:
+        if (board[from] != pieceCode(Us, Pawn)) return 0;
+        // Killers are shared by both colours at a ply: the other side's pawn move would
+        // otherwise pass for a step backwards.
+        if (captured ? to - from != Up - 1 && to - from != Up + 1
+                     : to - from != Up && !(to - from == 2 * Up && relativeRow<Us>(from) == 5))
+            return 0;
+        if (captured) {
+            // Make takes the victim beside the pawn exactly when the flag is set, so the flag
+            // must agree with the kind of capture that is possible now.
+            if (board[to] != Empty) return !special && board[to] == captured;
+            return special && board[to - Up] == TheirPawn && captured == TheirPawn && to == pos.enpassantSquare;
+        }
+        if (special) return 0;
+        if (to - from == Up) return board[to] == Empty;
+        return board[to] == Empty && board[to - Up] == Empty;
+    case Knight:
+        return board[from] == pieceCode(Us, Knight) && captured == board[to];
+    case Bishop:
+        return board[from] == pieceCode(Us, Bishop) && captured == board[to] && pathClear(bishopStep, from, to);
+    case Rook:
+        return board[from] == pieceCode(Us, Rook) && captured == board[to] && pathClear(rookStep, from, to);
+    case Queen:
+        return board[from] == pieceCode(Us, Queen) && captured == board[to] && pathClear(queenStep, from, to);
+    case King:
+        if (board[from] != pieceCode(Us, King) || captured != board[to]) return 0;
+        if (distance[from - to] == 1) return !special;  // a flagged step would move a rook
+        if (pos.moved[KingHome] != 0) return 0;
+        if (to == C1 + Rank)
+            return pos.moved[A1 + Rank] == 0 && board[B1 + Rank] == Empty && board[C1 + Rank] == Empty &&
+                   board[D1 + Rank] == Empty && !attackedBy<Them>(E1 + Rank) && !attackedBy<Them>(D1 + Rank) &&
+                   !attackedBy<Them>(C1 + Rank);
+        if (to == G1 + Rank)
+            return pos.moved[H1 + Rank] == 0 && board[F1 + Rank] == Empty && board[G1 + Rank] == Empty &&
+                   !attackedBy<Them>(E1 + Rank) && !attackedBy<Them>(F1 + Rank) && !attackedBy<Them>(G1 + Rank);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+template int attackedBy<White>(Square);
+template int attackedBy<Black>(Square);
+template int isValidMove<White>(Move);
+template int isValidMove<Black>(Move);

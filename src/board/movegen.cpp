@@ -1,0 +1,194 @@
+// Pseudo-legal move generation in a fixed order, the legal root list and the leaf counter.
+#include "board/movegen.h"
+
+#include "board/attacks.h"
+#include "board/make.h"
+
+namespace {
+
+enum GenMode { GenAll, GenCaptures, GenQuiets };
+
+constexpr int TypeShift = 16;
+constexpr int CapturedShift = 19;
+constexpr int PromotionShift = 24;
+
+// Promotions come out queen first, then the under-promotions knight, rook, bishop.
+constexpr int promotionOrder[4] = {Queen, Knight, Rook, Bishop};
+
+inline int addPromotions(Move* list, int n, Move m) {
+    for (int p : promotionOrder) list[n++] = m | (p << PromotionShift);
+    return n;
+}
+
+template <Colour Us, GenMode Mode>
+inline int addSteps(Move* list, int n, int from, int type, const int (&offsets)[8]) {
+    constexpr Colour Them = opposite(Us);
+    const Move base = (from << 8) | (type << TypeShift);
+    for (int o : offsets) {
+        const int t = from + o;
+        const int c = pos.board[t];
+        if (c == Empty) {
+            if constexpr (Mode != GenCaptures) list[n++] = base | t;
+        } else if (c & Them) {
+            if constexpr (Mode != GenQuiets) list[n++] = base | t | (c << CapturedShift);
+        }
+    }
+    return n;
+}
+
+template <Colour Us, GenMode Mode, int N>
+inline int addSlides(Move* list, int n, const SquareList& l, int type, const int (&directions)[N]) {
+    constexpr Colour Them = opposite(Us);
+    for (int i = 0; i < l.count; i++) {
+        const int from = l.square[i];
+        const Move base = (from << 8) | (type << TypeShift);
+        for (int d : directions) {
+            int t = from + d;
+            while (pos.board[t] == Empty) {
+                if constexpr (Mode != GenCaptures) list[n++] = base | t;
+                t += d;
+            }
+            if constexpr (Mode != GenQuiets) {
+                const int c = pos.board[t];
+                if (c & Them) list[n++] = base | t | (c << CapturedShift);
+            }
+        }
+    }
+    return n;
+}
+
+template <Colour Us, GenMode Mode> int generate(Move* list) {
+    constexpr Colour Them = opposite(Us);
+    constexpr int Up = Us == White ? 16 : -16;
+    // Both colours take the capture toward the a-file first; for White that is the
+    // lower-numbered square (s + 15), for Black too (s - 17), so the offsets are not a
+    // plain negation of White's.
+    constexpr int CaptureFirst = Us == White ? 15 : -17;
+    constexpr int CaptureSecond = Us == White ? 17 : -15;
+    // En passant likewise starts with the capturer on the a-file side: e - 17 for White,
+    // e + 15 for Black, i.e. the lower-numbered square for either colour.
+    constexpr int EnpassantFirst = Us == White ? -17 : 15;
+    constexpr int EnpassantSecond = Us == White ? -15 : 17;
+    constexpr int OurPawn = pieceCode(Us, Pawn);
+    constexpr int TheirPawn = pieceCode(Them, Pawn);
+    constexpr int Rank = Us == White ? 0 : 112;  // castling squares of rank 8 lie 7 rows up
+
+    const PieceList& pl = pos.lists[colourIndex(Us)];
+    const int* board = pos.board;
+    int n = 0;
+
+    n = addSteps<Us, Mode>(list, n, pl.king, King, kingDirections);
+    n = addSlides<Us, Mode>(list, n, pl.list[Queen], Queen, queenDirections);
+    n = addSlides<Us, Mode>(list, n, pl.list[Rook], Rook, rookDirections);
+    n = addSlides<Us, Mode>(list, n, pl.list[Bishop], Bishop, bishopDirections);
+    const SquareList& knights = pl.list[Knight];
+    for (int i = 0; i < knights.count; i++) n = addSteps<Us, Mode>(list, n, knights.square[i], Knight, knightJumps);
+
+    const SquareList& pawns = pl.list[Pawn];
+    for (int i = 0; i < pawns.count; i++) {
+        const int s = pawns.square[i];
+        const Move base = (s << 8) | (Pawn << TypeShift);
+        const int first = board[s + CaptureFirst];
+        const int second = board[s + CaptureSecond];
+        const bool promoting = Us == White ? s >= A7 : s <= H2;
+        if (promoting) {
+            if constexpr (Mode == GenQuiets) continue;
+            const bool push = board[s + Up] == Empty;
+            if (first & Them) n = addPromotions(list, n, base | (s + CaptureFirst) | (first << CapturedShift));
+            // The full list keeps board order (push between the captures); the capture list
+            // puts the captures first.
+            if constexpr (Mode == GenAll)
+                if (push) n = addPromotions(list, n, base | (s + Up));
+            if (second & Them) n = addPromotions(list, n, base | (s + CaptureSecond) | (second << CapturedShift));
+            if constexpr (Mode == GenCaptures)
+                if (push) n = addPromotions(list, n, base | (s + Up));
+        } else {
+            if constexpr (Mode != GenQuiets)
+                if (first & Them) list[n++] = base | (s + CaptureFirst) | (first << CapturedShift);
+            if constexpr (Mode != GenCaptures) {
+                if (board[s + Up] == Empty) {
+                    list[n++] = base | (s + Up);
+                    const bool home = Us == White ? s <= H2 : s >= A7;
+                    if (home && board[s + 2 * Up] == Empty) list[n++] = base | (s + 2 * Up);
+                }
+            }
+            if constexpr (Mode != GenQuiets)
+                if (second & Them) list[n++] = base | (s + CaptureSecond) | (second << CapturedShift);
+        }
+    }
+
+    if constexpr (Mode != GenQuiets) {
+        if (const int e = pos.enpassantSquare) {
+            const Move m = e | (Pawn << TypeShift) | (TheirPawn << CapturedShift) | MaskSpecial;
+            if (board[e + EnpassantFirst] == OurPawn) list[n++] = m | ((e + EnpassantFirst) << 8);
+            if (board[e + EnpassantSecond] == OurPawn) list[n++] = m | ((e + EnpassantSecond) << 8);
+        }
+    }
+
+    if constexpr (Mode != GenCaptures) {
+        if (pos.moved[E1 + Rank] == 0) {
+            if (pos.moved[H1 + Rank] == 0 && board[F1 + Rank] == Empty && board[G1 + Rank] == Empty &&
+                !attackedBy<Them>(E1 + Rank) && !attackedBy<Them>(F1 + Rank) && !attackedBy<Them>(G1 + Rank))
+                list[n++] = Us == White ? WhiteShortCastle : BlackShortCastle;
+            if (pos.moved[A1 + Rank] == 0 && board[B1 + Rank] == Empty && board[C1 + Rank] == Empty &&
+                board[D1 + Rank] == Empty && !attackedBy<Them>(E1 + Rank) && !attackedBy<Them>(D1 + Rank) &&
+                !attackedBy<Them>(C1 + Rank))
+                list[n++] = Us == White ? WhiteLongCastle : BlackLongCastle;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+template <Colour Us> int generateMoves(Move* list) { return generate<Us, GenAll>(list); }
+template <Colour Us> int generateCaptures(Move* list) { return generate<Us, GenCaptures>(list); }
+template <Colour Us> int generateQuiets(Move* list) { return generate<Us, GenQuiets>(list); }
+
+template <Colour Us> int generateRootMoves(Move* list) {
+    constexpr Colour Them = opposite(Us);
+    Move all[MaxMoves];
+    const int total = generateMoves<Us>(all);
+    int n = 0;
+    for (int i = 0; i < total; i++) {
+        UndoRecord undo;
+        makeMove<Us>(undo, all[i]);
+        if (!attackedBy<Them>(pos.lists[colourIndex(Us)].king)) list[n++] = all[i];
+        unmakeMove<Us>(undo, all[i]);
+    }
+    return n;
+}
+
+// Make, test and unmake are inlined into the counting loop: perft measures their speed.
+template <Colour Us> uint64_t perft(int depth) {
+    constexpr Colour Them = opposite(Us);
+    Move list[MaxMoves];
+    const int total = generateMoves<Us>(list);
+    uint64_t leaves = 0;
+    for (int i = 0; i < total; i++) {
+        UndoRecord undo;
+        makeMove<Us>(undo, list[i]);
+        if (!attackedBy<Them>(pos.lists[colourIndex(Us)].king)) leaves += depth < 2 ? 1 : perft<Them>(depth - 1);
+        unmakeMove<Us>(undo, list[i]);
+    }
+    return leaves;
+}
+
+uint64_t perft(int depth) { return pos.turn == White ? perft<White>(depth) : perft<Black>(depth); }
+
+int inList(int count, int value, const int* array) {
+    for (int i = 0; i < count; i++)
+        if (array[i] == value) return 1;
+    return 0;
+}
+
+template int generateMoves<White>(Move*);
+template int generateMoves<Black>(Move*);
+template int generateCaptures<White>(Move*);
+template int generateCaptures<Black>(Move*);
+template int generateQuiets<White>(Move*);
+template int generateQuiets<Black>(Move*);
+template int generateRootMoves<White>(Move*);
+template int generateRootMoves<Black>(Move*);
+template uint64_t perft<White>(int);
+template uint64_t perft<Black>(int);

@@ -1,0 +1,64 @@
+// Leaf counts of the reference positions, and the position is unchanged by a count.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "board/movegen.h"
+#include "support/test_position.h"
+
+namespace {
+
+// Counts above this many leaves run only under the PerftDeep names (by hand:
+// --gtest_also_run_disabled_tests --gtest_filter='*PerftDeep*').
+constexpr uint64_t QuickLimit = 1000000;
+
+void checkCases(bool deep) {
+    const std::vector<PerftCase> cases = loadPerftCases();
+    ASSERT_GE(cases.size(), 50u);
+    for (const PerftCase& c : cases) {
+        ASSERT_TRUE(setTestPosition(c.fen.c_str())) << c.fen;
+        for (size_t d = 1; d <= c.counts.size(); d++) {
+            const bool quick = c.counts[d - 1] <= QuickLimit;
+            if (quick == deep) continue;
+            EXPECT_EQ(perft(static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
+        }
+    }
+}
+
+TEST(Perft, ReferencePositionsQuickDepths) { checkCases(false); }
+
+TEST(Perft, DISABLED_PerftDeepReferencePositions) { checkCases(true); }
+
+TEST(Perft, StartPositionShallowDepths) {
+    setTestStart();
+    EXPECT_EQ(perft(1), 20u);
+    EXPECT_EQ(perft(2), 400u);
+    EXPECT_EQ(perft(3), 8902u);
+    EXPECT_EQ(perft(4), 197281u);
+}
+
+TEST(Perft, DepthZeroAndNegativeCountLegalMoves) {
+    setTestStart();
+    EXPECT_EQ(perft(0), 20u);
+    EXPECT_EQ(perft(-3), 20u);
+    ASSERT_TRUE(setTestPosition("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"));
+    EXPECT_EQ(perft(0), 14u);
+}
+
+TEST(Perft, LeavesThePositionAsItFoundIt) {
+    ASSERT_TRUE(setTestPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"));
+    static Position before;
+    std::memcpy(&before, &pos, sizeof pos);
+    EXPECT_EQ(perft(3), 97862u);
+    // Board, counters, keys and scalar fields are byte-identical; only list order may differ.
+    EXPECT_EQ(std::memcmp(before.board, pos.board, sizeof pos.board), 0);
+    EXPECT_EQ(std::memcmp(before.moved, pos.moved, sizeof pos.moved), 0);
+    EXPECT_EQ(before.pieceKey, pos.pieceKey);
+    EXPECT_EQ(before.pawnKey, pos.pawnKey);
+    EXPECT_EQ(before.materialKey, pos.materialKey);
+    EXPECT_EQ(before.keys, pos.keys);
+    EXPECT_EQ(before.turn, pos.turn);
+    EXPECT_EQ(before.enpassantSquare, pos.enpassantSquare);
+}
+
+}  // namespace
