@@ -8,8 +8,7 @@
 
 namespace {
 
-// Counts above this many leaves run only under the PerftDeep names (by hand:
-// --gtest_also_run_disabled_tests --gtest_filter='*PerftDeep*').
+// Counts above this many leaves are checked by a test of their own, the slowest of the board's.
 constexpr uint64_t QuickLimit = 1000000;
 
 void checkCases(bool deep) {
@@ -27,7 +26,7 @@ void checkCases(bool deep) {
 
 TEST(Perft, ReferencePositionsQuickDepths) { checkCases(false); }
 
-TEST(Perft, DISABLED_PerftDeepReferencePositions) { checkCases(true); }
+TEST(Perft, DeepReferencePositions) { checkCases(true); }
 
 TEST(Perft, StartPositionShallowDepths) {
     setTestStart();
