@@ -19,18 +19,6 @@ std::vector<std::string> checkNames() {
     return moveNames(c.data(), static_cast<int>(c.size()));
 }
 
-std::vector<std::string> split(const std::string& text) {
-    std::vector<std::string> words;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(' ', start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) words.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return words;
-}
-
 // Quiet, non-promoting pseudo-legal moves after which the enemy king is attacked by a man
 // other than the own king (a king step next to the enemy king is no check, just illegal).
 std::vector<Move> checkingQuietMoves() {

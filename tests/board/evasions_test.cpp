@@ -21,18 +21,6 @@ std::vector<std::string> evasionNames() {
     return moveNames(e.data(), static_cast<int>(e.size()));
 }
 
-std::vector<std::string> split(const std::string& text) {
-    std::vector<std::string> words;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(' ', start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) words.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return words;
-}
-
 TEST(Evasions, ExactlyTheLegalMovesInEveryCheckOfTheReferenceTrees) {
     int checkPositions = 0, doubleChecks = 0, extraEnPassant = 0;
     auto visit = [&]() {

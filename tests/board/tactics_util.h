@@ -34,6 +34,19 @@ inline std::vector<std::string> moveNames(const Move* list, int n) {
     return names;
 }
 
+// The words of a space-separated list of move texts.
+inline std::vector<std::string> split(const std::string& text) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) words.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
 // Runs f.template operator()<Us>() for the side to move.
 template <class F> auto forTurn(F&& f) {
     return pos.turn == White ? f.template operator()<White>() : f.template operator()<Black>();
