@@ -5,15 +5,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "board/attacks.h"
 #include "board/make.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "board/position.h"
 #include "eval/eval.h"
 #include "search/history.h"
@@ -22,45 +21,20 @@
 
 namespace {
 
-// Just enough FEN for the reference positions: placement, side, castling, en passant.
+// FEN text to the token slots parseFen reads (the eight ranks, side, castling, en passant).
 bool setFen(const std::string& fen) {
-    for (int s = 0; s < 256; s++) {
-        pos.board[s] = onBoard[s] ? Empty : Guard;
-        pos.moved[s] = 1;
-    }
-    std::stringstream in(fen);
-    std::string placement, side, castling, enpassant;
-    in >> placement >> side >> castling >> enpassant;
-    int rank = 7, file = 0;
-    for (char ch : placement) {
-        const char* letters = "PNBRQKpnbrqk";
-        if (ch == '/') {
-            rank--;
-            file = 0;
-        } else if (ch >= '1' && ch <= '8') {
-            file += ch - '0';
-        } else if (const char* p = std::strchr(letters, ch)) {
-            if (rank < 0 || file > 7) return false;
-            const int i = static_cast<int>(p - letters);
-            pos.board[makeSquare(file++, rank)] = pieceCode(i < 6 ? White : Black, i % 6 + 1);
-        } else {
-            return false;
+    static char tokens[16][64];
+    int n = 0, len = 0;
+    for (const char* c = fen.c_str(); n < 11; ++c) {
+        if (*c == '/' || *c == ' ' || *c == '\0') {
+            if (len > 0) tokens[n++][len] = '\0';
+            len = 0;
+            if (*c == '\0') break;
+        } else if (len < 63) {
+            tokens[n][len++] = *c;
         }
     }
-    pos.turn = side == "b" ? Black : White;
-    for (char ch : castling) {
-        if (ch == 'K') pos.moved[E1] = pos.moved[H1] = 0;
-        if (ch == 'Q') pos.moved[E1] = pos.moved[A1] = 0;
-        if (ch == 'k') pos.moved[E8] = pos.moved[H8] = 0;
-        if (ch == 'q') pos.moved[E8] = pos.moved[A8] = 0;
-    }
-    pos.enpassantSquare = 0;
-    if (enpassant.size() == 2 && enpassant[0] >= 'a' && enpassant[0] <= 'h' && enpassant[1] >= '1' &&
-        enpassant[1] <= '8')
-        pos.enpassantSquare = makeSquare(enpassant[0] - 'a', enpassant[1] - '1');
-    pos.rule50moves = 0;
-    pos.captureSquare = 0;
-    pos.keys = 0;
+    if (n < 11 || !parseFen(tokens)) return false;
     rebuildPosition();
     return true;
 }
@@ -101,7 +75,7 @@ template <bool Evaluate>
 double timedPass(const std::vector<std::string>& fens, Tally& t) {
     const auto start = std::chrono::steady_clock::now();
     for (const std::string& fen : fens) {
-        setFen(fen);
+        if (!setFen(fen)) continue;
         if (pos.turn == White)
             walk<White, Evaluate>(3, t);
         else

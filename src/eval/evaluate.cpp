@@ -13,14 +13,6 @@ namespace {
 
 // The square that stands for s on Us's side of the board.
 template <Colour Us> constexpr Square relative(Square s) { return Us == White ? s : s ^ 0xF0; }
-// Relative rank 0..7 from Us's side (0 = Us's first rank).
-template <Colour Us> constexpr int relativeRank(Square s) { return Us == White ? (s >> 4) - 4 : 11 - (s >> 4); }
-
-// Local copies so that the mobility loops unroll over constants; counting order is irrelevant.
-constexpr int knightTargets[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
-constexpr int diagonalRays[4] = {-17, -15, 15, 17};
-constexpr int straightRays[4] = {-16, -1, 1, 16};
-constexpr int allRays[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
 
 struct Terms {
     int mg;
@@ -81,7 +73,7 @@ int passerTerms(const PawnEntry& pe) {
             bool ownManAhead = false;
             for (Square s = f; board[s] != Guard; s += Up) ownManAhead |= (board[s] & Us) != 0;
             if (!ownManAhead) {
-                const Square start = relativeRank<Us>(d) == 1 ? d + Up : d;  // the double step
+                const Square start = relativeRow<Us>(d) == 5 ? d + Up : d;  // the double step
                 const Square queening = promotionSquare[ci][start];
                 if (distance[enemyKing - queening] > distance[start - queening] + (pos.turn == Them ? 1 : 0))
                     base = 920;
@@ -102,21 +94,19 @@ template <Colour Us>
 PieceTerms pieceTerms(const PawnEntry& pe, bool attacks) {
     constexpr Colour Them = opposite(Us);
     constexpr int ci = colourIndex(Us);
-    constexpr int seventhRow = Us == White ? 10 : 5;
-    constexpr int eighthRow = Us == White ? 11 : 4;
     const PieceList& us = listOf(Us);
     const PieceList& them = listOf(Them);
     const int* board = pos.board;
     const int* weightOf = mobilityWeight[ci];
     const Square enemyKing = them.king;
-    const bool seventhCounts = squareRank[enemyKing] == eighthRow || homeRankPawns<Them>(pe) > 0;
+    const bool seventhCounts = relativeRow<Us>(enemyKing) == 11 || homeRankPawns<Them>(pe) > 0;
     PieceTerms t{0, 0, 0, 0};
 
     const SquareList& knights = us.list[Knight];
     for (int i = 0; i < knights.count; ++i) {
         const Square s = knights.square[i];
         int c = 0;
-        for (const int jump : knightTargets) c += weightOf[board[s + jump]];
+        for (const int jump : knightJumps) c += weightOf[board[s + jump]];
         const int m = c - 4;
         t.mg += pstKnightMg[ci][s] + 4 * m;
         t.eg += pstKnightEg[ci][s] + 4 * m;
@@ -129,7 +119,7 @@ PieceTerms pieceTerms(const PawnEntry& pe, bool attacks) {
     const SquareList& bishops = us.list[Bishop];
     for (int i = 0; i < bishops.count; ++i) {
         const Square s = bishops.square[i];
-        const int m = slidingMobility(board, weightOf, s, diagonalRays) - 6;
+        const int m = slidingMobility(board, weightOf, s, bishopDirections) - 6;
         t.mg += pstBishopMg[ci][s] + 5 * m;
         t.eg += pstBishopEg[ci][s] + 5 * m;
         if (attacks) {
@@ -144,7 +134,7 @@ PieceTerms pieceTerms(const PawnEntry& pe, bool attacks) {
     const SquareList& rooks = us.list[Rook];
     for (int i = 0; i < rooks.count; ++i) {
         const Square s = rooks.square[i];
-        const int m = slidingMobility(board, weightOf, s, straightRays) - 7;
+        const int m = slidingMobility(board, weightOf, s, rookDirections) - 7;
         t.mg += pstRookMg[ci][s] + 2 * m - 10;
         t.eg += 4 * m - 10;
         const int column = squareFile[s];
@@ -157,7 +147,7 @@ PieceTerms pieceTerms(const PawnEntry& pe, bool attacks) {
                 t.mg += apart == 0 ? 20 : apart == 1 ? 10 : 0;
             }
         }
-        if (squareRank[s] == seventhRow && seventhCounts) {
+        if (relativeRow<Us>(s) == 10 && seventhCounts) {
             t.mg += 20;
             t.eg += 40;
         }
@@ -173,10 +163,10 @@ PieceTerms pieceTerms(const PawnEntry& pe, bool attacks) {
     const SquareList& queens = us.list[Queen];
     for (int i = 0; i < queens.count; ++i) {
         const Square s = queens.square[i];
-        const int m = slidingMobility(board, weightOf, s, allRays) - 13;
+        const int m = slidingMobility(board, weightOf, s, queenDirections) - 13;
         t.mg += pstQueenMg[ci][s] + m;
         t.eg += pstQueenEg[ci][s] + 2 * m;
-        if (squareRank[s] == seventhRow && seventhCounts) {
+        if (relativeRow<Us>(s) == 10 && seventhCounts) {
             t.mg += 10;
             t.eg += 20;
         }

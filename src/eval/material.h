@@ -50,6 +50,3 @@ template <Colour Us> constexpr const uint8_t* passers(const PawnEntry& e) {
 template <Colour Us> constexpr int homeRankPawns(const PawnEntry& e) {
     return Us == White ? e.whiteSecondRankPawns : e.blackSeventhRankPawns;
 }
-template <Colour Us> constexpr int scaleOf(const MaterialEntry& e) {
-    return Us == White ? e.whiteScale : e.blackScale;
-}

@@ -63,6 +63,13 @@ TEST(Evaluate, HandWorkedPositions) {
         // The push is met by the king: see < 0, base 120 (inside the KRPKR cases above); a
         // pattern: bishop a7 shut in by b6, -100 in both sums.
         {"bishop trapped on a7", "4k3/B7/1p6/8/8/8/6PP/4K3 w - - 0 1", 332},
+        // KRK, phase 235. Rook a7 (14 squares, m 7): mg 20 - 6 + 14 - 10 + 20, eg 10 + 28 - 10 + 20,
+        // plus 20 and 40 on the 7th with the king on the 8th: (235 * 588 + 21 * 558) / 256.
+        {"rook on the 7th, king on the 8th", "4k3/R7/8/8/8/8/8/4K3 w - - 0 1", 585},
+        {"rook on the 6th", "4k3/8/R7/8/8/8/8/4K3 w - - 0 1", 547},
+        // Rook h1 (m 0): mg 520 - 16 + 20, kings 50 - 10, -50 for the rook shut in by the king;
+        // eg 510 - 10 + 20 - 48 + 24: (235 * 496 + 21 * 514) / 256.
+        {"king on g1 shuts in the rook on h1", "4k3/8/8/8/8/8/8/6KR w - - 0 1", 497},
     };
     for (const EvalCase& c : cases) {
         ASSERT_TRUE(setEvalPosition(c.fen)) << c.name;
