@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "board/attacks.h"
 #include "board/make.h"
 #include "board/movegen.h"
@@ -21,32 +22,9 @@
 
 namespace {
 
-// FEN text to the token slots parseFen reads (the eight ranks, side, castling, en passant).
-bool setFen(const std::string& fen) {
-    static char tokens[16][64];
-    int n = 0, len = 0;
-    for (const char* c = fen.c_str(); n < 11; ++c) {
-        if (*c == '/' || *c == ' ' || *c == '\0') {
-            if (len > 0) tokens[n++][len] = '\0';
-            len = 0;
-            if (*c == '\0') break;
-        } else if (len < 63) {
-            tokens[n][len++] = *c;
-        }
-    }
-    if (n < 11 || !parseFen(tokens)) return false;
-    rebuildPosition();
-    return true;
-}
-
 std::vector<std::string> loadFens() {
     std::vector<std::string> fens;
-    std::ifstream in(std::string(KESTRIN_TEST_DATA) + "/perft.epd");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        fens.push_back(line.substr(0, line.find(';')));
-    }
+    for (const bench::EpdCase& c : bench::loadEpd()) fens.push_back(c.fen);
     return fens;
 }
 
@@ -75,7 +53,7 @@ template <bool Evaluate>
 double timedPass(const std::vector<std::string>& fens, Tally& t) {
     const auto start = std::chrono::steady_clock::now();
     for (const std::string& fen : fens) {
-        if (!setFen(fen)) continue;
+        if (!bench::setFen(fen)) continue;
         if (pos.turn == White)
             walk<White, Evaluate>(3, t);
         else

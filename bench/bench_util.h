@@ -1,0 +1,53 @@
+// What the benchmarks share: positions read with the engine's own FEN reader, and the
+// reference positions with their leaf counts.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/notation.h"
+#include "board/position.h"
+#include "shell/uci.h"
+
+namespace bench {
+
+// Sets the position of a FEN text (placement, side, castling, en passant; the rest is ignored).
+inline bool setFen(const std::string& fen) {
+    static char tokens[MaxTokens][TokenSize];
+    if (tokenize(fen.c_str(), tokens) < 11 || !parseFen(tokens)) return false;
+    rebuildPosition();
+    return true;
+}
+
+struct EpdCase {
+    std::string fen;
+    std::vector<uint64_t> counts;  // counts[d - 1]: leaves at depth d
+};
+
+// The lines "FEN ;D1 n ;D2 n ..." of perft.epd, in file order.
+inline std::vector<EpdCase> loadEpd() {
+    std::vector<EpdCase> cases;
+    std::ifstream in(std::string(KESTRIN_TEST_DATA) + "/perft.epd");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::stringstream fields(line);
+        EpdCase c;
+        std::getline(fields, c.fen, ';');
+        std::string entry;
+        while (std::getline(fields, entry, ';')) {
+            std::stringstream words(entry);
+            std::string name;
+            uint64_t count = 0;
+            if (words >> name >> count) c.counts.push_back(count);
+        }
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+}  // namespace bench
