@@ -11,15 +11,10 @@ int historyCutoffs[12][64];
 
 namespace {
 
-// Slot of a quiet move: the man on its from-square (not yet moved) and its destination.
-inline int* slotOf(int (*table)[64], Move m) {
-    return &table[pieceIndex[pos.board[moveFrom(m)]]][square64[moveTo(m)]];
-}
-
 // Tries near the counter limit: halve both so the ratio survives and the counts stay bounded.
 inline void countTry(Move m, int cutoff) {
-    int& tries = *slotOf(historyTries, m);
-    int& cutoffs = *slotOf(historyCutoffs, m);
+    int& tries = historySlot(historyTries, m);
+    int& cutoffs = historySlot(historyCutoffs, m);
     cutoffs += cutoff;
     tries += 1;
     if (tries > 16383) {
@@ -47,7 +42,7 @@ void updateKillersAndHistory(int depth, Move m, int ply) {
         killer2[ply] = killer1[ply];
         killer1[ply] = m;
     }
-    int& score = *slotOf(historyScore, m);
+    int& score = historySlot(historyScore, m);
     score += depth * depth / 16;
     if (score >= 16384) {
         for (int i = 0; i < 12; ++i)

@@ -35,13 +35,9 @@ inline int firstMan(int s, int step) {
     return s;
 }
 
-inline int historyScoreOf(Move m) { return historyScore[pieceIndex[pos.board[moveFrom(m)]]][square64[moveTo(m)]]; }
+inline int historyScoreOf(Move m) { return historySlot(historyScore, m); }
 
-inline int historyRatioOf(Move m) {
-    int piece = pieceIndex[pos.board[moveFrom(m)]];
-    int to = square64[moveTo(m)];
-    return historyCutoffs[piece][to] * FullRatio / historyTries[piece][to];
-}
+inline int historyRatioOf(Move m) { return historySlot(historyCutoffs, m) * FullRatio / historySlot(historyTries, m); }
 
 // A stored move (hash move or killer) that fits the position and keeps the king safe.
 template <Colour Us> bool storedMoveFits(Move m) { return m != NoMove && isValidMove<Us>(m) && isLegalMove<Us>(m); }
@@ -118,22 +114,14 @@ int initMovePicker(Move hashMove, int ply, MovePicker& picker, int inCheck, Move
     picker.count = genEvasions<Us>(moves);
     picker.index = 0;
     if (picker.count <= 1) return 1;
-    for (int i = 0; i < picker.count; i++) {
-        Move m = moves[i];
-        int score;
-        if (m == hashMove)
-            score = EvasionHashScore;
-        else if (m & (MaskCaptured | MaskPromotion))
-            score = captureOrderValue(m) + (isGoodTactical<Us>(m) ? GoodTacticalBonus : -BadTacticalPenalty);
-        else if (m == picker.killer1)
-            score = 4;
-        else if (m == picker.killer2)
-            score = 3;
-        else
-            score = historyScoreOf(m) - HistoryOffset;
-        scores[i] = score;
-    }
-    sortMoves(picker.count, moves, scores);
+    scoreAndSort(picker.count, moves, scores, [&picker](Move m) {
+        if (m == picker.hashMove) return EvasionHashScore;
+        if (m & (MaskCaptured | MaskPromotion))
+            return captureOrderValue(m) + (isGoodTactical<Us>(m) ? GoodTacticalBonus : -BadTacticalPenalty);
+        if (m == picker.killer1) return 4;
+        if (m == picker.killer2) return 3;
+        return historyScoreOf(m) - HistoryOffset;
+    });
     return 0;
 }
 
@@ -150,10 +138,7 @@ template <Colour Us> Move nextMove(Move* moves, MovePicker& picker, int* scores,
             picker.count = generateCaptures<Us>(moves);
             picker.index = 0;
             picker.badCount = 0;
-            if (picker.count >= 2) {
-                for (int i = 0; i < picker.count; i++) scores[i] = captureOrderValue(moves[i]);
-                sortMoves(picker.count, moves, scores);
-            }
+            scoreAndSort(picker.count, moves, scores, captureOrderValue);
             break;
         case StageCaptures:
             while (picker.index < picker.count) {
@@ -179,10 +164,7 @@ template <Colour Us> Move nextMove(Move* moves, MovePicker& picker, int* scores,
             picker.stage = StageQuiets;
             picker.count = generateQuiets<Us>(moves);
             picker.index = 0;
-            if (picker.count >= 2) {
-                for (int i = 0; i < picker.count; i++) scores[i] = historyScoreOf(moves[i]) - HistoryOffset;
-                sortMoves(picker.count, moves, scores);
-            }
+            scoreAndSort(picker.count, moves, scores, [](Move m) { return historyScoreOf(m) - HistoryOffset; });
             break;
         case StageQuiets:
             while (picker.index < picker.count) {

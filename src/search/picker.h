@@ -22,6 +22,12 @@ template <Colour Us> Move nextMove(Move* moves, MovePicker& picker, int* scores,
 
 // Stable descending insertion sort of the first n moves; scores needs room for n + 1.
 void sortMoves(int n, Move* moves, int* scores);
+// Scores each of the n moves with score(m) and sorts them; a single move needs neither.
+template <class Score> inline void scoreAndSort(int n, Move* moves, int* scores, Score score) {
+    if (n < 2) return;
+    for (int i = 0; i < n; ++i) scores[i] = score(moves[i]);
+    sortMoves(n, moves, scores);
+}
 int captureOrderValue(Move m);
 template <Colour Us> int isGoodTactical(Move m);
 // Pseudo-legal m does not leave the mover's king attacked.

@@ -72,18 +72,14 @@ void printBestMove() {
     moveText(best, first);
     // The PV is read only while the position is still the one searched: a held-back bestmove
     // may be asked for after the position has changed.
-    const int valid = best != NoMove && (pos.turn == White ? isValidMove<White>(best) : isValidMove<Black>(best));
-    if (!valid) {
+    Move line[PvLength] = {best, NoMove};
+    if (best != NoMove && (pos.turn == White ? isValidMove<White>(best) : isValidMove<Black>(best)))
+        readPrincipalVariation(0, best, line);
+    if (line[1] == NoMove) {
         printLine("bestmove %s", first);
         return;
     }
-    Move line[PvLength];
-    readPrincipalVariation(0, best, line);
-    if (line[1] != NoMove) {
-        char second[6];
-        moveText(line[1], second);
-        printLine("bestmove %s ponder %s", first, second);
-    } else {
-        printLine("bestmove %s", first);
-    }
+    char second[6];
+    moveText(line[1], second);
+    printLine("bestmove %s ponder %s", first, second);
 }

@@ -30,48 +30,35 @@ int tokenValue(const char* token) {
 
 int clampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v); }
 
-// Extension of a root move in quarter plies (before it is made); checkFlag is the child's inCheck.
-template <Colour Us> int rootExtension(Move m, int& checkFlag) {
-    checkFlag = givesCheck<Us>(m);
-    int e = checkFlag ? 4 : 0;
-    if (moveTo(m) == pos.captureSquare && see<Us>(m) > 0) e += 4;
-    if (moveType(m) == Pawn) {
-        if (relativeRow<Us>(moveTo(m)) == 10 && see<Us>(m) >= 0) e += 4;
-        if (isPassedPawnMove<Us>(m)) e += 4;
-    }
-    return e;
+// Root move m searched on the window alpha .. beta of the root; the score in the root's view.
+template <Colour Us> int searchRootMove(Move m, int childDepth, int checkFlag, int alpha, int beta, int nodeType) {
+    UndoRecord undo;
+    Move reply;  // the root has no use for the child's best move
+    makeMove<Us>(undo, m);
+    const int score = -search<opposite(Us)>(childDepth, 1, checkFlag, -beta, -alpha, nodeType, reply);
+    unmakeMove<Us>(undo, m);
+    return score;
 }
-
-constexpr int childDepthOf(int depth, int e) { return e > 4 ? depth : depth - 4 + e; }
 
 }  // namespace
 
-template <Colour Us> int isPassedPawnMove(Move m) {
-    constexpr Colour Them = opposite(Us);
-    constexpr int Up = Us == White ? 16 : -16;
-    constexpr int enemyPawn = pieceCode(Them, Pawn);
-    // Past the 7th rank nothing can stand in front: every such pawn counts as passed.
-    for (int s = moveTo(m) + Up; relativeRow<Us>(s) <= 10; s += Up)
-        if (pos.board[s - 1] == enemyPawn || pos.board[s] == enemyPawn || pos.board[s + 1] == enemyPawn) return 0;
-    return 1;
+template <Colour Us> int rootChildDepth(int depth, Move m, int& checkFlag) {
+    checkFlag = givesCheck<Us>(m);
+    const int e = (checkFlag ? 4 : 0) + tacticalExtension<Us>(m);
+    return e > 4 ? depth : depth - 4 + e;
 }
 
 template <Colour Us> int rootSearchFirst(int depth, int n, Move* moves, int* scores) {
-    constexpr Colour Them = opposite(Us);
     SearchState& st = searchState;
     ++st.nodes;
     int best = NoScore;
-    Move child;
     for (int i = 0; i < n; ++i) {
         const Move m = moves[i];
         st.rootMoveIndex = i;
         int checkFlag;
-        const int childDepth = childDepthOf(depth, rootExtension<Us>(m, checkFlag));
+        const int childDepth = rootChildDepth<Us>(depth, m, checkFlag);
         printCurrMove(m, depth);
-        UndoRecord undo;
-        makeMove<Us>(undo, m);
-        const int score = -search<Them>(childDepth, 1, checkFlag, -Infinity, Infinity, 0, child);
-        unmakeMove<Us>(undo, m);
+        const int score = searchRootMove<Us>(m, childDepth, checkFlag, -Infinity, Infinity, 0);
         if (st.stop) return 0;
         scores[i] = score;
         if (score > best) {
@@ -85,40 +72,30 @@ template <Colour Us> int rootSearchFirst(int depth, int n, Move* moves, int* sco
 }
 
 template <Colour Us> int rootSearchNext(int depth, int n, Move* moves, int* scores) {
-    constexpr Colour Them = opposite(Us);
     SearchState& st = searchState;
     ++st.nodes;
-    int alpha = -Infinity;
-    int last = NoScore;
-    Move child;
+    int alpha = -Infinity;  // best score that raised the window
+    int last = NoScore;     // best score seen
     for (int i = 0; i < n; ++i) {
         const Move m = moves[i];
         st.rootMoveIndex = i;
         int checkFlag;
-        const int childDepth = childDepthOf(depth, rootExtension<Us>(m, checkFlag));
-        UndoRecord undo;
-        int score;
+        const int childDepth = rootChildDepth<Us>(depth, m, checkFlag);
         printCurrMove(m, depth);
+        int score;
         if (last == NoScore) {
-            makeMove<Us>(undo, m);
-            score = -search<Them>(childDepth, 1, checkFlag, -Infinity, -alpha, 0, child);
-            unmakeMove<Us>(undo, m);
-            if (st.stop) return 0;
+            score = searchRootMove<Us>(m, childDepth, checkFlag, alpha, Infinity, 0);
         } else {
-            makeMove<Us>(undo, m);
-            score = -search<Them>(childDepth, 1, checkFlag, -alpha - 1, -alpha, 1, child);
-            unmakeMove<Us>(undo, m);
-            if (st.stop) return 0;
-            if (score > alpha) {
+            // Proved worse on a null window; searched again only when it fails high.
+            score = searchRootMove<Us>(m, childDepth, checkFlag, alpha, alpha + 1, 1);
+            if (!st.stop && score > alpha) {
                 st.rootFailHigh = 1;
                 st.easyMove = 0;
                 printCurrMove(m, depth);
-                makeMove<Us>(undo, m);
-                score = -search<Them>(childDepth, 1, checkFlag, -Infinity, -alpha, 0, child);
-                unmakeMove<Us>(undo, m);
-                if (st.stop) return 0;
+                score = searchRootMove<Us>(m, childDepth, checkFlag, alpha, Infinity, 0);
             }
         }
+        if (st.stop) return 0;
         scores[i] = -Infinity;
         if (score > last) {
             last = score;
@@ -128,12 +105,8 @@ template <Colour Us> int rootSearchNext(int depth, int n, Move* moves, int* scor
                 alpha = score;
                 scores[i] = score;
                 printPvLine(score, m, depth);
-                if (st.bestScore <= st.lastBestScore - 50) {
-                    st.scoreDrop = 1;
-                    st.easyMove = 0;
-                } else {
-                    st.scoreDrop = 0;
-                }
+                st.scoreDrop = st.bestScore <= st.lastBestScore - 50 ? 1 : 0;
+                if (st.scoreDrop) st.easyMove = 0;
             }
         }
     }
@@ -266,8 +239,8 @@ void goCommand(int n, const char (*tokens)[64]) {
     printBestMove();
 }
 
-template int isPassedPawnMove<White>(Move);
-template int isPassedPawnMove<Black>(Move);
+template int rootChildDepth<White>(int, Move, int&);
+template int rootChildDepth<Black>(int, Move, int&);
 template int rootSearchFirst<White>(int, int, Move*, int*);
 template int rootSearchFirst<Black>(int, int, Move*, int*);
 template int rootSearchNext<White>(int, int, Move*, int*);

@@ -6,8 +6,9 @@
 // Each returns 1 after searching and sorting every move, 0 when `stop` cut it short.
 template <Colour Us> int rootSearchFirst(int depth, int n, Move* moves, int* scores);
 template <Colour Us> int rootSearchNext(int depth, int n, Move* moves, int* scores);
-// No enemy pawn in front of the destination on its file or the neighbouring ones (Us's pawn move).
-template <Colour Us> int isPassedPawnMove(Move m);
+// Depth of the child of root move m (not yet made): extended by one ply at most.
+// checkFlag receives whether m gives check.
+template <Colour Us> int rootChildDepth(int depth, Move m, int& checkFlag);
 template <Colour Us> void iterativeDeepening();
 
 // Handler of "go": limits, search, statistics and the bestmove line.

@@ -72,7 +72,60 @@ template <Colour Us> inline int boundedByRules(int ply, int& alpha, int& beta, i
     return 0;
 }
 
+// m made, searched by the opponent on alpha .. beta (this node's view) and unmade.
+template <Colour Us>
+inline int searchMove(Move m, int depth, int ply, int checkFlag, int alpha, int beta, int nodeType) {
+    UndoRecord undo;
+    Move reply;
+    makeMove<Us>(undo, m);
+    const int s = -search<opposite(Us)>(depth, ply + 1, checkFlag, -beta, -alpha, nodeType, reply);
+    unmakeMove<Us>(undo, m);
+    return s;
+}
+
+// The pass: the opponent moves twice in a row, searched on the null window at beta. It clears
+// the en-passant, fifty-move and capture squares and stands for a move in the key history.
+template <Colour Us> int searchNullMove(int depth, int ply, int beta, int nodeType) {
+    const int savedEnpassant = pos.enpassantSquare;
+    const int savedRule50 = pos.rule50moves;
+    const int savedCapture = pos.captureSquare;
+    const HashKey savedPieceKey = pos.pieceKey;
+    pos.enpassantSquare = pos.rule50moves = pos.captureSquare = 0;
+    pos.turn = opposite(Us);
+    pos.keyHistory[pos.keys++] = positionKey();
+    pos.pieceKey ^= sideKey;
+    Move reply;
+    const int s = -search<opposite(Us)>(depth - 16, ply + 1, 0, -beta, -beta + 1, -nodeType, reply);
+    --pos.keys;
+    pos.enpassantSquare = savedEnpassant;
+    pos.rule50moves = savedRule50;
+    pos.captureSquare = savedCapture;
+    pos.pieceKey = savedPieceKey;
+    pos.turn = Us;
+    return s;
+}
+
 }  // namespace
+
+template <Colour Us> int isPassedPawnMove(Move m) {
+    constexpr Colour Them = opposite(Us);
+    constexpr int Up = Us == White ? 16 : -16;
+    constexpr int enemyPawn = pieceCode(Them, Pawn);
+    // Past the 7th rank nothing can stand in front: every such pawn counts as passed.
+    for (int s = moveTo(m) + Up; relativeRow<Us>(s) <= 10; s += Up)
+        if (pos.board[s - 1] == enemyPawn || pos.board[s] == enemyPawn || pos.board[s + 1] == enemyPawn) return 0;
+    return 1;
+}
+
+template <Colour Us> int tacticalExtension(Move m) {
+    int e = 0;
+    if (moveTo(m) == pos.captureSquare && see<Us>(m) > 0) e += 4;
+    if (moveType(m) == Pawn) {
+        if (relativeRow<Us>(moveTo(m)) == 10 && see<Us>(m) >= 0) e += 4;
+        if (isPassedPawnMove<Us>(m)) e += 4;
+    }
+    return e;
+}
 
 template <Colour Us> int quiesce(int depth, int ply, int inCheck, int alpha, int beta) {
     constexpr Colour Them = opposite(Us);
@@ -93,18 +146,12 @@ template <Colour Us> int quiesce(int depth, int ply, int inCheck, int alpha, int
             alpha = best;
         }
         count = generateCaptures<Us>(moves);
-        if (count >= 2) {
-            for (int i = 0; i < count; ++i) scores[i] = captureOrderValue(moves[i]);
-            sortMoves(count, moves, scores);
-        }
+        scoreAndSort(count, moves, scores, captureOrderValue);
         stage = 1;
     } else {
         best = NoScore;
         count = genEvasions<Us>(moves);
-        if (count >= 2) {
-            for (int i = 0; i < count; ++i) scores[i] = moveIsQuiet(moves[i]) ? -24000 : captureOrderValue(moves[i]);
-            sortMoves(count, moves, scores);
-        }
+        scoreAndSort(count, moves, scores, [](Move m) { return moveIsQuiet(m) ? -24000 : captureOrderValue(m); });
         stage = 3;
     }
 
@@ -142,7 +189,6 @@ template <Colour Us> int quiesce(int depth, int ply, int inCheck, int alpha, int
 }
 
 template <Colour Us> int verifySearch(int depth, int ply, int inCheck, int alpha, int beta, Move hashMove, Move& bestOut) {
-    constexpr Colour Them = opposite(Us);
     countNodeAndPoll();
     bestOut = NoMove;
     Move moves[MaxMoves];
@@ -151,13 +197,9 @@ template <Colour Us> int verifySearch(int depth, int ply, int inCheck, int alpha
     MovePicker picker;
     initMovePicker<Us>(hashMove, ply, picker, inCheck, moves, scores);
     int best = NoScore;
-    Move child;
     for (Move m; (m = nextMove<Us>(moves, picker, scores, bad)) != NoMove;) {
         const int checkFlag = givesCheck<Us>(m);
-        UndoRecord undo;
-        makeMove<Us>(undo, m);
-        const int s = -search<Them>(depth + (checkFlag ? 4 : 0) - 4, ply + 1, checkFlag, -beta, -alpha, -1, child);
-        unmakeMove<Us>(undo, m);
+        const int s = searchMove<Us>(m, depth + (checkFlag ? 4 : 0) - 4, ply, checkFlag, alpha, beta, -1);
         if (s > best) {
             best = s;
             if (s > alpha) {
@@ -206,26 +248,11 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
     int futilityValue = NoScore;
     Move storeMove = NoMove;
     int movesSearched = 0;
-    Move child;
     const PieceList& own = listOf(Us);
 
     if (nodeType != 0 && depth > 4 && !inCheck && own.pieceCount >= 1 && beta >= -MateBound && beta <= MateBound &&
         (depth <= 16 || staticScore<Us>(alpha, beta) >= beta)) {
-        const int savedEnpassant = pos.enpassantSquare;
-        const int savedRule50 = pos.rule50moves;
-        const int savedCapture = pos.captureSquare;
-        const HashKey savedPieceKey = pos.pieceKey;
-        pos.enpassantSquare = pos.rule50moves = pos.captureSquare = 0;
-        pos.turn = Them;
-        pos.keyHistory[pos.keys++] = positionKey();
-        pos.pieceKey ^= sideKey;
-        const int s = -search<Them>(depth - 16, ply + 1, 0, -beta, -beta + 1, -nodeType, child);
-        --pos.keys;
-        pos.enpassantSquare = savedEnpassant;
-        pos.rule50moves = savedRule50;
-        pos.captureSquare = savedCapture;
-        pos.pieceKey = savedPieceKey;
-        pos.turn = Us;
+        const int s = searchNullMove<Us>(depth, ply, beta, nodeType);
         if (st.stop) return 0;
         if (s >= beta) {
             if (depth > 20 && own.pieceCount <= 1) {
@@ -268,6 +295,7 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
     MovePicker picker;
     // In check the picker hands out the scored evasion list; it tells whether there is one reply only.
     const int singleReply = initMovePicker<Us>(hashMove, ply, picker, inCheck, moves, scores);
+    Move child;
 
     for (Move m; (m = nextMove<Us>(moves, picker, scores, bad)) != NoMove;) {
         const int checkFlag = givesCheck<Us>(m);
@@ -277,11 +305,7 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
         const int pawnMove = moveType(m) == Pawn;
         const int quiet = moveIsQuiet(m);
         if (nodeType == 0) {
-            if (to == pos.captureSquare && see<Us>(m) > 0) ext += 4;
-            if (pawnMove) {
-                if (relativeRow<Us>(to) == 10 && see<Us>(m) >= 0) ext += 4;
-                if (isPassedPawnMove<Us>(m)) ext += 4;
-            }
+            ext += tacticalExtension<Us>(m);
         } else {
             if (depth <= 8 && !checkFlag && !inCheck && quiet && !(pawnMove && relativeRow<Us>(to) >= 10)) {
                 if (futilityValue == NoScore) futilityValue = staticScore<Us>(alpha, beta) + (depth > 4 ? 300 : 100);
@@ -291,10 +315,7 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
                 }
             }
             if (depth > 4 && movesSearched >= 1 && quiet && !pawnMove && !inCheck && !checkFlag && see<Us>(m) < 0) {
-                UndoRecord undo;
-                makeMove<Us>(undo, m);
-                const int s = -search<Them>(depth - 12, ply + 1, 0, -alpha - 1, -alpha, -nodeType, child);
-                unmakeMove<Us>(undo, m);
+                const int s = searchMove<Us>(m, depth - 12, ply, 0, alpha, alpha + 1, -nodeType);
                 if (st.stop) return 0;
                 if (s <= alpha) continue;
             }
@@ -350,6 +371,10 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
     return best;
 }
 
+template int isPassedPawnMove<White>(Move);
+template int isPassedPawnMove<Black>(Move);
+template int tacticalExtension<White>(Move);
+template int tacticalExtension<Black>(Move);
 template int quiesce<White>(int, int, int, int, int);
 template int quiesce<Black>(int, int, int, int, int);
 template int verifySearch<White>(int, int, int, int, int, Move, Move&);

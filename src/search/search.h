@@ -27,3 +27,9 @@ int verifySearch(int depth, int ply, int inCheck, int alpha, int beta, Move hash
 // Captures, first-level checks and evasions down to a quiet position.
 template <Colour Us> int quiesce(int depth, int ply, int inCheck, int alpha, int beta);
 
+// No enemy pawn in front of the destination on its file or the neighbouring ones (Us's pawn move).
+template <Colour Us> int isPassedPawnMove(Move m);
+// Extension, in quarter plies, that a root or PV-node move (not yet made) earns for a winning
+// recapture on the capture square, a safe pawn push to the 7th rank and a passed-pawn move.
+template <Colour Us> int tacticalExtension(Move m);
+

@@ -43,6 +43,18 @@ TransEntry* allocateEntries(int sizeMB) {
 
 TransEntry* bucketOf(uint32_t low) { return trans.entries + (low & static_cast<uint32_t>(trans.mask)); }
 
+// The entry of the bucket that holds both key halves, or nullptr.
+TransEntry* findEntry(TransEntry* bucket, uint32_t low, uint32_t high) {
+    for (int i = 0; i < 4; ++i)
+        if (bucket[i].keyLow == low && bucket[i].keyHigh == high) return bucket + i;
+    return nullptr;
+}
+
+TransEntry* currentEntry() {
+    const HashKey key = positionKey();
+    return findEntry(bucketOf(keyLow(key)), keyLow(key), keyHigh(key));
+}
+
 template <Colour Us> void readLine(int i, Move move, Move* array) {
     constexpr Colour Them = opposite(Us);
     array[i] = move;
@@ -111,16 +123,9 @@ void setDate(int d) {
 void nextDate() { setDate((trans.currentDate + 1) & 255); }
 
 TransEntry* transProbe() {
-    const HashKey key = positionKey();
-    const uint32_t low = keyLow(key), high = keyHigh(key);
-    TransEntry* e = bucketOf(low);
-    for (int i = 0; i < 4; ++i, ++e) {
-        if (e->keyLow == low && e->keyHigh == high) {
-            e->date = static_cast<uint16_t>(trans.currentDate);
-            return e;
-        }
-    }
-    return nullptr;
+    TransEntry* e = currentEntry();
+    if (e != nullptr) e->date = static_cast<uint16_t>(trans.currentDate);
+    return e;
 }
 
 void transStore(Move move, int depth, int lower, int upper) {
@@ -128,9 +133,7 @@ void transStore(Move move, int depth, int lower, int upper) {
     const uint32_t low = keyLow(key), high = keyHigh(key);
     TransEntry* bucket = bucketOf(low);
     const uint8_t d = static_cast<uint8_t>(depth);
-    for (int i = 0; i < 4; ++i) {
-        TransEntry* e = bucket + i;
-        if (e->keyLow != low || e->keyHigh != high) continue;
+    if (TransEntry* e = findEntry(bucket, low, high)) {
         // Each part is replaced on its own, so a deep bound survives a shallow store of the other.
         e->date = static_cast<uint16_t>(trans.currentDate);
         if (d > e->deepest) e->deepest = d;
@@ -171,12 +174,8 @@ void transStore(Move move, int depth, int lower, int upper) {
 }
 
 Move transMove() {
-    const HashKey key = positionKey();
-    const uint32_t low = keyLow(key), high = keyHigh(key);
-    const TransEntry* e = bucketOf(low);
-    for (int i = 0; i < 4; ++i, ++e)
-        if (e->keyLow == low && e->keyHigh == high) return e->move;
-    return NoMove;
+    const TransEntry* e = currentEntry();
+    return e != nullptr ? e->move : NoMove;
 }
 
 void readPrincipalVariation(int i, Move move, Move* array) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "board/tactics_util.h"
 #include "search/search_env.h"
 
 namespace {
@@ -141,6 +142,35 @@ TEST(Search, WithOnePieceTheNullMoveIsVerifiedByRealMoves) {
     EXPECT_TRUE(isValidMove<White>(e->move));
 }
 
+TEST(Search, AVerificationWithoutAMoveStoresTheCutoffWithMoveZero) {
+    // White is stalemated: its one piece, the bishop, is shut in by its own pawn. The pass holds
+    // the window, and the verification search finds no move and scores 0, which still confirms
+    // the cut-off: stored with move 0, and no killer learnt.
+    ASSERT_TRUE(setSearchPosition("k7/8/8/8/8/1p3n1p/1P5P/B6K w - -"));
+    ASSERT_FALSE(sideInCheck());
+    ASSERT_EQ(tactics::legalMoves().size(), 0u);
+    ASSERT_TRUE(setSearchPosition("k7/8/8/8/8/1p3n1p/1P5P/B6K w - -"));
+    ASSERT_EQ(listOf(White).pieceCount, 1);
+    ASSERT_GE(evaluate(-301, -300), -300);
+    Move best = 1;
+    EXPECT_EQ(searchHere(24, 2, 0, -301, -300, 1, &best), 0);
+    EXPECT_EQ(best, NoMove);
+    const TransEntry* e = transProbe();
+    ASSERT_NE(e, nullptr);  // a stalemate found by searching the moves is returned unstored
+    EXPECT_EQ(e->lowerBound, 0);
+    EXPECT_EQ(e->lowerDepth, 24);
+    EXPECT_EQ(e->upperDepth, 0);
+    EXPECT_EQ(e->move, NoMove);
+    EXPECT_EQ(killer1[2], NoMove);
+    // Move 0 has no history slot: it would fall on the White pawn's a1 slot, which no move uses.
+    EXPECT_EQ(historyScore[0][0], 0);
+    EXPECT_EQ(historyTries[0][0], 1);
+    EXPECT_EQ(historyCutoffs[0][0], 1);
+    // Too shallow for the verification: the stalemate is not seen and the pass stands.
+    ASSERT_TRUE(setSearchPosition("k7/8/8/8/8/1p3n1p/1P5P/B6K w - -"));
+    EXPECT_NE(searchHere(20, 2, 0, -301, -300, 1), 0);
+}
+
 TEST(Search, PvNodesIgnoreHashBoundsButPlayTheHashMoveFirst) {
     ASSERT_TRUE(setSearchPosition(MateThreatFen));
     transStore(makeMoveWord(H8, H7, Queen), 200, 5, 5);  // an "exact" score deep enough for anything
@@ -158,6 +188,47 @@ TEST(Search, StopReturnsZeroAndStoresNothing) {
         searchState.stop = 1;
         EXPECT_EQ(searchHere(24, 2, 0, -50, 50, nodeType), 0) << "node type " << nodeType;
         EXPECT_EQ(transProbe(), nullptr) << "node type " << nodeType;
+    }
+}
+
+// The static evaluation in the side to move's view.
+int sideEval(int alpha, int beta) { return pos.turn == White ? evaluate(alpha, beta) : -evaluate(-beta, -alpha); }
+
+TEST(Search, FutilityRaisesTheScoreEvenWhenEveryMoveIsPruned) {
+    // Every move of either side is quiet, gives no check and is no pawn move to the 7th rank;
+    // neither side has a piece, so no null move is tried.
+    for (const char* fen : {QuietFen, "7k/7p/8/8/8/8/P7/K7 b - -"}) {
+        for (int depth : {4, 8}) {
+            ASSERT_TRUE(setSearchPosition(fen));
+            ASSERT_EQ(winner(), 24);
+            const int margin = depth > 4 ? 300 : 100;
+            const int alpha = sideEval(-Infinity, Infinity) + margin;
+            ASSERT_EQ(sideEval(alpha, alpha + 1) + margin, alpha) << fen;
+            ASSERT_GT(sideEval(alpha - 1, alpha) + margin, alpha - 1) << fen;
+
+            // Futility value equal to alpha: every move is pruned, none is made.
+            EXPECT_EQ(searchHere(depth, 2, 0, alpha, alpha + 1, 1), alpha) << fen << " depth " << depth;
+            EXPECT_EQ(searchState.nodes, 1u);
+            const TransEntry* e = transProbe();
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->upperBound, alpha);
+            EXPECT_EQ(e->upperDepth, depth);
+            EXPECT_EQ(e->lowerDepth, 0);
+            EXPECT_EQ(e->move, NoMove);
+            // Far above: the score is the futility value, not the window.
+            freshSearch();
+            EXPECT_EQ(searchHere(depth, 2, 0, alpha + 900, alpha + 901, -1), sideEval(alpha + 900, alpha + 901) + margin);
+            EXPECT_EQ(searchState.nodes, 1u);
+
+            // One point lower the moves are searched.
+            ASSERT_TRUE(setSearchPosition(fen));
+            searchHere(depth, 2, 0, alpha - 1, alpha, 1);
+            EXPECT_GT(searchState.nodes, 1u) << fen << " depth " << depth;
+            // And never in a PV node.
+            ASSERT_TRUE(setSearchPosition(fen));
+            searchHere(depth, 2, 0, alpha, alpha + 1, 0);
+            EXPECT_GT(searchState.nodes, 1u) << fen << " depth " << depth;
+        }
     }
 }
 
