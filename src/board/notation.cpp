@@ -1,6 +1,8 @@
 // Square and move text, the FEN reader and the moves of a "position" command.
 #include "board/notation.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "board/make.h"
@@ -234,6 +236,15 @@ int parseFen(const char (*tokens)[64]) {
     pos.captureSquare = 0;
     pos.keys = 0;
     return 1;
+}
+
+int tokenEquals(const char* a, const char* b) { return std::strcmp(a, b) == 0 ? 1 : 0; }
+
+int tokenValue(const char* token) {
+    const long value = std::strtol(token, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
 }
 
 Move parseMoveText(const char* text) {

@@ -8,6 +8,12 @@ void squareText(Square s, char out[3]);
 // At most five characters plus NUL; "xxxx" for the empty move.
 void moveText(Move m, char out[6]);
 
+// 1 if the two strings are identical (case-sensitive), else 0: all keyword matching.
+int tokenEquals(const char* a, const char* b);
+// Integer value of a token as the C library reads it, clamped to the int range so that no
+// later product of it overflows.
+int tokenValue(const char* token);
+
 // Reads the FEN fields from tokens[0..10] (the eight ranks, side, castling, en passant).
 // Returns 1 and replaces the Position when the text describes a position that can arise
 // in a game; returns 0 and leaves the Position untouched otherwise.

@@ -2,11 +2,11 @@
 
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 
 #include "board/exchange.h"
 #include "board/make.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "board/position.h"
 #include "search/search.h"
 #include "shell/io.h"
@@ -14,19 +14,6 @@
 int (*searchClock)() = clockMs;
 
 namespace {
-
-int tokenIs(const char* token, const char* word) {
-    while (*token != '\0' && *token == *word) ++token, ++word;
-    return *token == *word;
-}
-
-// The C library's conversion, held inside the int range so no later product overflows.
-int tokenValue(const char* token) {
-    const long v = std::strtol(token, nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int>(v);
-}
 
 int clampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v); }
 
@@ -184,15 +171,15 @@ void readGoLimits(int n, const char (*tokens)[64]) {
         const char* t = tokens[i];
         // A keyword in the last slot has no value: the value counts as absent.
         const int value = i + 1 < n ? tokenValue(tokens[i + 1]) : -1;
-        if (tokenIs(t, "infinite")) infinite = 1;
-        else if (tokenIs(t, "ponder")) ponder = 1;
-        else if (tokenIs(t, "depth")) depth = value;
-        else if (tokenIs(t, "wtime")) wtime = value;
-        else if (tokenIs(t, "btime")) btime = value;
-        else if (tokenIs(t, "winc")) winc = value;
-        else if (tokenIs(t, "binc")) binc = value;
-        else if (tokenIs(t, "movestogo")) movestogo = value;
-        else if (tokenIs(t, "movetime")) movetime = value;
+        if (tokenEquals(t, "infinite")) infinite = 1;
+        else if (tokenEquals(t, "ponder")) ponder = 1;
+        else if (tokenEquals(t, "depth")) depth = value;
+        else if (tokenEquals(t, "wtime")) wtime = value;
+        else if (tokenEquals(t, "btime")) btime = value;
+        else if (tokenEquals(t, "winc")) winc = value;
+        else if (tokenEquals(t, "binc")) binc = value;
+        else if (tokenEquals(t, "movestogo")) movestogo = value;
+        else if (tokenEquals(t, "movetime")) movetime = value;
     }
     const int time = pos.turn == White ? wtime : btime;
     int inc = pos.turn == White ? winc : binc;

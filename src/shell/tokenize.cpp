@@ -1,5 +1,3 @@
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "shell/input.h"
@@ -26,15 +24,6 @@ int tokenize(const char* text, char (*tokens)[TokenSize]) {
         ++count;
     }
     return count;
-}
-
-int tokenEquals(const char* a, const char* b) { return std::strcmp(a, b) == 0 ? 1 : 0; }
-
-int tokenValue(const char* token) {
-    long value = std::strtol(token, nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
 }
 
 int readLine(std::FILE* file, char (*tokens)[TokenSize]) {

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "board/notation.h"  // tokenEquals, tokenValue
+
 constexpr const char* EngineName = "Kestrin 10.32f";
 constexpr const char* EngineAuthor = "Ostrel";
 
@@ -13,10 +15,6 @@ constexpr int TokenSize = 64;
 // Splits text at spaces, "/", tabs and newlines into tokens (longer tokens are cut to 63
 // characters, tokens after the 1024th are dropped); returns their number.
 int tokenize(const char* text, char (*tokens)[TokenSize]);
-// 1 if the two strings are identical (case-sensitive), else 0.
-int tokenEquals(const char* a, const char* b);
-// Integer value of a token as the C library reads it, clamped to the int range.
-int tokenValue(const char* token);
 
 // Reads one line from a command file, or from standard input when file is null, and
 // tokenizes it. Returns the token count, -1 at end of input (slot 0 is then empty).
