@@ -13,6 +13,7 @@ namespace {
 
 using tactics::findMove;
 using tactics::moveName;
+using tactics::split;
 
 // Every move the picker hands out for the side to move, in order.
 std::vector<Move> pickAll(Move hashMove, int ply, std::vector<int>* ratios = nullptr) {
@@ -35,18 +36,6 @@ std::vector<Move> pickAll(Move hashMove, int ply, std::vector<int>* ratios = nul
 
 std::vector<std::string> names(const std::vector<Move>& moves) {
     return tactics::moveNames(moves.data(), static_cast<int>(moves.size()));
-}
-
-std::vector<std::string> split(const std::string& text) {
-    std::vector<std::string> words;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(' ', start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) words.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return words;
 }
 
 void setHistory(const char* move, int score) {
