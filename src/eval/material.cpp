@@ -159,24 +159,23 @@ void computePawns(PawnEntry& e) {
 
 }  // namespace
 
-const MaterialEntry& probeMaterial() {
-    const uint32_t low = keyLow(pos.materialKey), high = keyHigh(pos.materialKey);
-    MaterialEntry& e = materialCache[low & EvalCacheMask];
+namespace {
+
+// Direct-mapped: the entry at the key's index is used as it is when both halves match, and is
+// computed anew over whatever it held otherwise.
+template <class Entry, void (*compute)(Entry&)> const Entry& probe(Entry* cache, HashKey key) {
+    const uint32_t low = keyLow(key), high = keyHigh(key);
+    Entry& e = cache[low & EvalCacheMask];
     if (e.keyLow != low || e.keyHigh != high) {
-        computeMaterial(e);
+        compute(e);
         e.keyLow = low;
         e.keyHigh = high;
     }
     return e;
 }
 
-const PawnEntry& probePawns() {
-    const uint32_t low = keyLow(pos.pawnKey), high = keyHigh(pos.pawnKey);
-    PawnEntry& e = pawnCache[low & EvalCacheMask];
-    if (e.keyLow != low || e.keyHigh != high) {
-        computePawns(e);
-        e.keyLow = low;
-        e.keyHigh = high;
-    }
-    return e;
-}
+}  // namespace
+
+const MaterialEntry& probeMaterial() { return probe<MaterialEntry, computeMaterial>(materialCache, pos.materialKey); }
+
+const PawnEntry& probePawns() { return probe<PawnEntry, computePawns>(pawnCache, pos.pawnKey); }
