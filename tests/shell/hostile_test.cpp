@@ -336,17 +336,11 @@ protected:
     void SetUp() override {
         ensureTables();
         setTestStart();
-        char pattern[] = "/tmp/kestrin-hostile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = makeScratchDir("hostile");
+        ASSERT_FALSE(dir.empty());
     }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-    void writeFile(const std::string& name, const std::string& text) {
-        std::ofstream(dir + "/" + name, std::ios::binary) << text;
-    }
+    void TearDown() override { EXPECT_TRUE(removeScratchDir(dir)); }
+    void writeFile(const std::string& name, const std::string& text) { writeScratchFile(dir, name, text); }
     std::string dir;
 };
 

@@ -16,17 +16,11 @@ namespace {
 class CommandFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kestrin-pgo-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = makeScratchDir("pgo");
+        ASSERT_FALSE(dir.empty());
     }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-    void writeFile(const std::string& name, const std::string& text) {
-        std::ofstream(dir + "/" + name, std::ios::binary) << text;
-    }
+    void TearDown() override { EXPECT_TRUE(removeScratchDir(dir)); }
+    void writeFile(const std::string& name, const std::string& text) { writeScratchFile(dir, name, text); }
     // The engine in the test directory, with few file descriptors so that a file left open
     // by every "pgo" runs out of them.
     Lines run(const std::string& input, int* exitCode = nullptr) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +12,19 @@
 #include "support/engine_process.h"
 
 using Lines = std::vector<std::string>;
+
+// A fresh directory under /tmp for command files (empty when it could not be made).
+inline std::string makeScratchDir(const char* tag) {
+    std::string pattern = std::string("/tmp/kestrin-") + tag + "-XXXXXX";
+    return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+// Removes the directory with everything in it; 1 on success.
+inline int removeScratchDir(const std::string& dir) {
+    return std::system(("rm -rf '" + dir + "'").c_str()) == 0;
+}
+inline void writeScratchFile(const std::string& dir, const std::string& name, const std::string& text) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << text;
+}
 
 // The three lines the engine prints before reading anything.
 inline const Lines& bannerLines() {
