@@ -6,17 +6,24 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 all: build
 
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+
+# The engine alone: needs no GoogleTest.
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS)
+	$(CONFIGURE) -DKESTRIN_REQUIRE_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target kestrin
 
 run: build
 	./$(BUILD)/kestrin
 
-test: build
+test:
+	$(CONFIGURE) -DKESTRIN_REQUIRE_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench:
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 clean:

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     walkEval(4, 0);
     const double walkTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("walkEval 4: %u nodes, score %d, %.0f nodes/s\n", searchState.nodes,
+    std::printf("walkEval 4: %llu nodes, score %d, %.0f nodes/s\n", static_cast<unsigned long long>(searchState.nodes),
                 static_cast<int32_t>(static_cast<uint32_t>(searchState.benchScore)), searchState.nodes / walkTime);
 
     freeEvalCaches();

@@ -55,7 +55,7 @@ bool setFen(const char* fen) {
 }
 
 // One search of the case; returns its node count.
-uint32_t searchCase(const Case& c) {
+uint64_t searchCase(const Case& c) {
     if (!setFen(c.fen)) {
         std::fprintf(stderr, "bad FEN %s\n", c.fen);
         std::exit(1);
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     allocateEvalCaches();
 
     std::vector<double> rates;
-    std::vector<uint32_t> counts;
+    std::vector<uint64_t> counts;
     uint64_t total = 0;
     for (int p = 0; p < passes; ++p) {
         // The search prints its PV lines; they are not part of the benchmark's output.
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
         const int saved = dup(STDOUT_FILENO);
         const int devnull = open("/dev/null", O_WRONLY);
         if (devnull >= 0) dup2(devnull, STDOUT_FILENO);
-        std::vector<uint32_t> nodes;
+        std::vector<uint64_t> nodes;
         uint64_t sum = 0;
         const auto start = std::chrono::steady_clock::now();
         for (const Case& c : cases) {
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
         rates.push_back(static_cast<double>(sum) / seconds);
     }
     for (size_t i = 0; i < counts.size(); ++i)
-        std::printf("%-72s depth %2d  %10u nodes\n", cases[i].fen, cases[i].depth, counts[i]);
+        std::printf("%-72s depth %2d  %10llu nodes\n", cases[i].fen, cases[i].depth, static_cast<unsigned long long>(counts[i]));
     std::printf("total nodes %llu\n", static_cast<unsigned long long>(total));
     std::sort(rates.begin(), rates.end());
     std::printf("search: %.0f nodes/s\n", rates[rates.size() / 2]);

@@ -13,6 +13,8 @@ void initEvalTables();
 // Start-up: allocate and clear the material and pawn caches (material first); exit: free them.
 void allocateEvalCaches();
 void freeEvalCaches();
+// Back to the state of start-up, so a new game's searches do not depend on the last game's.
+void clearEvalCaches();
 
 // White's score; (alpha, beta) is a window in White's view used only by the lazy exit.
 int evaluate(int alpha, int beta);

@@ -1,6 +1,7 @@
 #include "eval/material.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "board/tables.h"
 #include "eval/endgame.h"
@@ -16,6 +17,11 @@ void allocateEvalCaches() {
     materialCache = static_cast<MaterialEntry*>(std::calloc(EvalCacheSize, sizeof(MaterialEntry)));
     pawnCache = static_cast<PawnEntry*>(std::calloc(EvalCacheSize, sizeof(PawnEntry)));
     if (materialCache == nullptr || pawnCache == nullptr) std::abort();  // start-up cannot go on without them
+}
+
+void clearEvalCaches() {
+    std::memset(static_cast<void*>(materialCache), 0, EvalCacheSize * sizeof(MaterialEntry));
+    std::memset(static_cast<void*>(pawnCache), 0, EvalCacheSize * sizeof(PawnEntry));
 }
 
 void freeEvalCaches() {

@@ -1,5 +1,6 @@
 #include "search/report.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -51,7 +52,7 @@ void printPvLine(int score, Move move, int rootDepth) {
     pvText(move, pv);
     char scoreWords[ScoreTextSize];
     scoreText(score, scoreWords);
-    printLine("info depth %d score %s time %d nodes %u pv %s", rootDepth / 4, scoreWords, elapsed,
+    printLine("info depth %d score %s time %d nodes %" PRIu64 " pv %s", rootDepth / 4, scoreWords, elapsed,
               searchState.nodes, pv);
 }
 
@@ -59,21 +60,44 @@ void printCurrMove(Move move, int rootDepth) {
     if (searchState.uciMode != 1) return;
     const int elapsed = elapsedMs();
     if (elapsed <= 1000) return;
-    const auto nps = static_cast<uint32_t>(static_cast<uint64_t>(searchState.nodes) * 1000 / elapsed);
+    const uint64_t nps = searchState.nodes * 1000 / static_cast<uint64_t>(elapsed);
     char text[6];
     moveText(move, text);
-    printLine("info depth %d nodes %u nps %u currmove %s currmovenumber %d", rootDepth / 4, searchState.nodes, nps,
-              text, searchState.rootMoveIndex + 1);
+    printLine("info depth %d nodes %" PRIu64 " nps %" PRIu64 " currmove %s currmovenumber %d", rootDepth / 4,
+              searchState.nodes, nps, text, searchState.rootMoveIndex + 1);
+}
+
+void printFinalLine() {
+    const SearchState& st = searchState;
+    const int elapsed = elapsedMs();
+    const uint64_t nps = st.nodes * 1000 / static_cast<uint64_t>(elapsed > 1 ? elapsed : 1);
+    char scoreWords[ScoreTextSize];
+    char pv[PvTextSize] = "";
+    if (st.bestMove != NoMove) {
+        scoreText(st.bestScore, scoreWords);
+        pvText(st.bestMove, pv);
+    } else {
+        // No legal move: mated, or stalemate.
+        const int inCheck = pos.turn == White ? attackedBy<Black>(listOf(White).king) : attackedBy<White>(listOf(Black).king);
+        std::snprintf(scoreWords, sizeof scoreWords, "%s", inCheck ? "mate 0" : "cp 0");
+    }
+    printLine("info depth %d seldepth %d score %s nodes %" PRIu64 " nps %" PRIu64 " hashfull %d time %d%s%s",
+              st.completedDepth > 0 ? st.completedDepth : 1, st.seldepth, scoreWords, st.nodes, nps, transHashfull(),
+              elapsed, pv[0] ? " pv " : "", pv);
 }
 
 void printBestMove() {
     const Move best = searchState.bestMove;
+    if (best == NoMove) {
+        printLine("bestmove 0000");  // the protocol's null move: there is no legal move
+        return;
+    }
     char first[6];
     moveText(best, first);
     // The PV is read only while the position is still the one searched: a held-back bestmove
     // may be asked for after the position has changed.
     Move line[PvLength] = {best, NoMove};
-    if (best != NoMove && (pos.turn == White ? isValidMove<White>(best) : isValidMove<Black>(best)))
+    if ((pos.turn == White ? isValidMove<White>(best) : isValidMove<Black>(best)))
         readPrincipalVariation(0, best, line);
     if (line[1] == NoMove) {
         printLine("bestmove %s", first);

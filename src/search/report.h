@@ -12,4 +12,7 @@ constexpr int ScoreTextSize = 24;
 void scoreText(int score, char out[ScoreTextSize]);
 void printPvLine(int score, Move move, int rootDepth);
 void printCurrMove(Move move, int rootDepth);
+// The line that closes every search: last completed depth, selective depth, score, counts,
+// table use, time and the line to be played.
+void printFinalLine();
 void printBestMove();

@@ -1,5 +1,7 @@
 #include "search/root.h"
 
+#include <algorithm>
+#include <cinttypes>
 #include <climits>
 #include <cstdint>
 
@@ -27,6 +29,15 @@ template <Colour Us> int searchRootMove(Move m, int childDepth, int checkFlag, i
     return score;
 }
 
+// The root is a node of the count too; at the node limit nothing more is searched.
+int countRootNode() {
+    SearchState& st = searchState;
+    if (st.nodes >= st.nodeLimit) st.stop = 1;
+    if (st.stop) return 0;
+    ++st.nodes;
+    return 1;
+}
+
 }  // namespace
 
 template <Colour Us> int rootChildDepth(int depth, Move m, int& checkFlag) {
@@ -37,7 +48,7 @@ template <Colour Us> int rootChildDepth(int depth, Move m, int& checkFlag) {
 
 template <Colour Us> int rootSearchFirst(int depth, int n, Move* moves, int* scores) {
     SearchState& st = searchState;
-    ++st.nodes;
+    if (!countRootNode()) return 0;
     int best = NoScore;
     for (int i = 0; i < n; ++i) {
         const Move m = moves[i];
@@ -60,7 +71,7 @@ template <Colour Us> int rootSearchFirst(int depth, int n, Move* moves, int* sco
 
 template <Colour Us> int rootSearchNext(int depth, int n, Move* moves, int* scores) {
     SearchState& st = searchState;
-    ++st.nodes;
+    if (!countRootNode()) return 0;
     int alpha = -Infinity;  // best score that raised the window
     int last = NoScore;     // best score seen
     for (int i = 0; i < n; ++i) {
@@ -153,20 +164,20 @@ template <Colour Us> void iterativeDeepening() {
         st.iteration = it;
         st.rootFailHigh = 0;
         st.scoreDrop = 0;
-        if (it == 1)
-            rootSearchFirst<Us>(depth, n, moves, scores);
-        else
-            rootSearchNext<Us>(depth, n, moves, scores);
-        if (endOfIteration(it, n, scores)) return;
+        const int finished = it == 1 ? rootSearchFirst<Us>(depth, n, moves, scores)
+                                     : rootSearchNext<Us>(depth, n, moves, scores);
+        if (finished) st.completedDepth = it;
+        if (endOfIteration(it, n, scores) || depth + 4 >= 256) break;
         depth += 4;
-        if (depth >= 256) return;
     }
+    // Stopped before any root move had a score: a legal move is still better than none.
+    if (st.bestMove == NoMove && n > 0) st.bestMove = moves[0];
 }
 
 void readGoLimits(int n, const char (*tokens)[64]) {
     SearchState& st = searchState;
     int infinite = 0, ponder = 0;
-    int depth = -1, wtime = -1, btime = -1, winc = -1, binc = -1, movestogo = -1, movetime = -1;
+    int depth = -1, wtime = -1, btime = -1, winc = -1, binc = -1, movestogo = -1, movetime = -1, nodes = -1;
     for (int i = 1; i < n; ++i) {
         const char* t = tokens[i];
         // A keyword in the last slot has no value: the value counts as absent.
@@ -180,6 +191,7 @@ void readGoLimits(int n, const char (*tokens)[64]) {
         else if (tokenEquals(t, "binc")) binc = value;
         else if (tokenEquals(t, "movestogo")) movestogo = value;
         else if (tokenEquals(t, "movetime")) movetime = value;
+        else if (tokenEquals(t, "nodes")) nodes = value;
     }
     const int time = pos.turn == White ? wtime : btime;
     int inc = pos.turn == White ? winc : binc;
@@ -187,17 +199,25 @@ void readGoLimits(int n, const char (*tokens)[64]) {
         st.depthLimited = 1;
         st.maxDepth = depth;
     }
+    if (nodes >= 0) st.nodeLimit = static_cast<uint64_t>(nodes);
     int mtg = movestogo >= 1 && movestogo <= 25 ? movestogo : st.movesOption;
     if (mtg < 1) mtg = 1;  // the option is clamped to 20..30; this only guards the division
     if (inc < 0) inc = 0;
     // 64-bit products: long clocks must not wrap into a negative budget.
+    // The overhead is what the transport between GUI and engine costs: it is never searched.
+    const int64_t overhead = st.moveOverhead;
     if (movetime >= 0) {
         st.timeLimited = 1;
-        st.targetTime = clampToInt(int64_t{movetime} * 500 / 100);
-        st.hardTime = clampToInt(int64_t{movetime} * 100 / 100);
+        const int64_t hard = std::max<int64_t>(1, movetime - overhead);
+        st.hardTime = clampToInt(hard);
+        st.targetTime = clampToInt(hard * 5);
     } else if (time >= 0) {
         st.timeLimited = 1;
-        int64_t base = int64_t{time} * 95 / 100 - 1000;
+        const int64_t own = std::max<int64_t>(0, time - overhead);
+        // A tenth of a low clock is kept back instead of a whole second, so short games are
+        // still played with thought.
+        const int64_t reserve = std::min<int64_t>(1000, own / 10);
+        int64_t base = own * 95 / 100 - reserve;
         if (base < 0) base = 0;
         const int64_t budget = base + int64_t{inc} * (mtg - 1);
         int64_t target = budget / mtg * 100 / 100;
@@ -216,11 +236,12 @@ void goCommand(int n, const char (*tokens)[64]) {
     resetSearchState();
     readGoLimits(n, tokens);
     pos.turn == White ? iterativeDeepening<White>() : iterativeDeepening<Black>();
+    printFinalLine();
     if (st.uciMode == 0) {
         const int elapsed = searchClock() - st.startTime;
         printLine("info string time %d", elapsed);
-        printLine("info string nodes %u", st.nodes);
-        printLine("info string knps %u", st.nodes / static_cast<uint32_t>(elapsed + 1));
+        printLine("info string nodes %" PRIu64, st.nodes);
+        printLine("info string knps %" PRIu64, st.nodes / static_cast<uint64_t>(elapsed + 1));
     }
     if (st.stop == 0 && st.ponder == 1) return;
     printBestMove();

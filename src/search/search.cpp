@@ -18,13 +18,20 @@ template <Colour Us> inline int staticScore(int alpha, int beta) {
         return -evaluate(-beta, -alpha);
 }
 
-inline void countNodeAndPoll() {
+// Counts the node and polls the input every PollInterval nodes. 1 when the node must not be
+// searched: the search has been stopped, or the node limit is reached (so the count never
+// passes it).
+inline int countNode(int ply) {
     SearchState& st = searchState;
+    if (st.nodes >= st.nodeLimit) st.stop = 1;
+    if (st.stop) return 1;
     ++st.nodes;
+    if (ply > st.seldepth) st.seldepth = ply;
     if (--st.pollCountdown <= 0) {
-        st.pollCountdown = 10000;
+        st.pollCountdown = PollInterval;
         pollInput();
     }
+    return 0;
 }
 
 // Dead-drawn material and mate distance: may settle the node (returns 1 with its score in result)
@@ -129,7 +136,7 @@ template <Colour Us> int tacticalExtension(Move m) {
 
 template <Colour Us> int quiesce(int depth, int ply, int inCheck, int alpha, int beta) {
     constexpr Colour Them = opposite(Us);
-    ++searchState.nodes;
+    if (countNode(ply)) return 0;
     if (isDraw()) return 0;
     // The line is as long as it may get: score it where it stands.
     if (ply >= MaxPly) return staticScore<Us>(alpha, beta);
@@ -189,8 +196,8 @@ template <Colour Us> int quiesce(int depth, int ply, int inCheck, int alpha, int
 }
 
 template <Colour Us> int verifySearch(int depth, int ply, int inCheck, int alpha, int beta, Move hashMove, Move& bestOut) {
-    countNodeAndPoll();
     bestOut = NoMove;
+    if (countNode(ply)) return 0;
     Move moves[MaxMoves];
     int scores[MaxMoves + 1];
     Move bad[MaxMoves];
@@ -217,8 +224,8 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
     constexpr Colour Them = opposite(Us);
     SearchState& st = searchState;
     if (depth < 1) return quiesce<Us>(0, ply, inCheck, alpha, beta);
-    countNodeAndPoll();
     bestOut = NoMove;
+    if (countNode(ply)) return 0;
     if (isDraw()) return 0;
     // Recursion guard: every ply pushes a key, and Position::keyHistory has room for 1024 plies
     // beyond the game; a line this deep (only chains of extensions get here) ends as a leaf.

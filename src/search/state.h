@@ -3,9 +3,16 @@
 
 #include <cstdint>
 
+// Nodes between two input polls, counted in the main and the quiescence search: about a
+// third of a millisecond at this engine's speed, so "stop" is answered within a millisecond.
+constexpr int PollInterval = 1024;
+// No "nodes" limit.
+constexpr uint64_t NoNodeLimit = UINT64_MAX;
+
 struct SearchState {
     int uciMode;        // 1 once "uci" arrived
     int movesOption;    // "Moves": default moves to go, 20..30
+    int moveOverhead;   // "Move Overhead": ms kept back from every time limit for the transport
     int startTime;      // clock at the start of the search, ms
     // resetSearchState clears from here ...
     int stop;
@@ -18,6 +25,8 @@ struct SearchState {
     int targetTime;
     int hardTime;
     int iteration;
+    int completedDepth;  // last iteration searched to its end
+    int seldepth;        // deepest ply reached, quiescence included
     int rootMoveIndex;
     int bestMove;
     int bestScore;
@@ -26,12 +35,14 @@ struct SearchState {
     int easyMove;
     int scoreDrop;
     int lastScoreDrop;
-    uint32_t nodes;     // ... to here; wraps like the printed unsigned counter
+    uint64_t nodes;      // ... to here
+    uint64_t nodeLimit;  // the search stops when nodes reaches it
     int pollCountdown;
     int64_t benchScore;
 };
 
 extern SearchState searchState;
 
-// stop .. nodes = 0, pollCountdown = 10000, benchScore = 0; uciMode, movesOption, startTime kept.
+// stop .. nodes = 0, no node limit, pollCountdown = PollInterval, benchScore = 0; the options
+// and startTime kept.
 void resetSearchState();

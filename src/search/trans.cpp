@@ -6,6 +6,7 @@
 #include "board/attacks.h"
 #include "board/make.h"
 #include "board/position.h"
+#include "search/history.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ template <Colour Us> void readLine(int i, Move move, Move* array) {
     array[i + 1] = NoMove;
     UndoRecord undo;
     makeMove<Us>(undo, move);
-    const Move next = transMove();
+    const Move next = isDraw() ? NoMove : transMove();
     if (next != NoMove && i < 32 && isValidMove<Them>(next)) readLine<Them>(i + 1, next, array);
     unmakeMove<Us>(undo, move);
 }
@@ -180,4 +181,13 @@ Move transMove() {
 
 void readPrincipalVariation(int i, Move move, Move* array) {
     pos.turn == White ? readLine<White>(i, move, array) : readLine<Black>(i, move, array);
+}
+
+int transHashfull() {
+    int used = 0;
+    for (int i = 0; i < 1000 && i < trans.size; ++i) {
+        const TransEntry& e = trans.entries[i];
+        if ((e.keyLow | e.keyHigh) != 0 && e.date == trans.currentDate) ++used;
+    }
+    return used;
 }

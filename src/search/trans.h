@@ -48,7 +48,10 @@ void transStore(Move move, int depth, int lower, int upper);
 Move transMove();
 // array[i] = move, then the stored moves that follow, at most 33 moves in all, 0-terminated
 // (room for 34). The Position is unchanged afterwards.
+// It stops after a move that reaches a draw by rule: the game would end there.
 void readPrincipalVariation(int i, Move move, Move* array);
+// Per mille of the first 1000 entries that hold a position of the current search.
+int transHashfull();
 
 // Mate scores are kept as distances from the node that stores them.
 constexpr int scoreToTrans(int score, int ply) {

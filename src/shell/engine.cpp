@@ -15,7 +15,8 @@ void startUp(int hashMB) {
     initTables();
     initEvalTables();
     searchState.uciMode = 0;
-    searchState.movesOption = 25;
+    searchState.movesOption = DefaultMoves;
+    searchState.moveOverhead = DefaultMoveOverhead;
     transAllocate(hashMB);
     allocateEvalCaches();
     setStartPosition();

@@ -1,7 +1,8 @@
 #include "shell/engine.h"
+#include "shell/uci.h"
 
 int main() {
-    startUp(128);
+    startUp(DefaultHashMB);
     readingCycle();
     shutDown();
     return 0;

@@ -1,9 +1,12 @@
 #include "shell/uci.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "board/notation.h"
 #include "board/position.h"
+#include "eval/eval.h"
 #include "search/history.h"
 #include "search/report.h"
 #include "search/root.h"
@@ -50,6 +53,13 @@ void ponderHitSearching(int, Tokens) {
     searchState.ponderHit = 1;
 }
 
+// A new game: nothing learnt in the last one may steer this one's searches.
+void newGameCommand(int, Tokens) {
+    transClear();
+    clearHistory();
+    clearEvalCaches();
+}
+
 struct Command {
     const char* word;
     int minTokens;
@@ -61,6 +71,7 @@ struct Command {
 // "isready" is answered during a search too: a GUI that waits for readyok must not hang.
 constexpr Command commands[] = {
     {"uci", 1, 1, [](int, Tokens) { uciCommand(); }, nullptr},
+    {"ucinewgame", 1, 1, newGameCommand, nullptr},
     {"isready", 1, 1, isReadyCommand, isReadyCommand},
     {"setoption", 3, MaxTokens, setOptionCommand, nullptr},
     {"position", 2, MaxTokens, positionCommand, nullptr},
@@ -74,6 +85,9 @@ constexpr Command commands[] = {
     {"board", 1, 1, boardCommand, nullptr},
     {"trans", 1, 1, transCommand, nullptr},
     {"pgo", 2, 2, pgoCommand, nullptr},
+    // Protocol words the engine has no use for: known, so not reported as unknown.
+    {"debug", 1, MaxTokens, nullptr, nullptr},
+    {"register", 1, MaxTokens, nullptr, nullptr},
 };
 
 // One token array per mode: a line read by the poll must not overwrite the "go" line whose
@@ -84,12 +98,61 @@ char tokenArrays[2][MaxTokens][TokenSize];
 void playMoveTexts(int first, int n, Tokens tokens) {
     for (int i = first; i < n; ++i) {
         Move m = parseMoveText(tokens[i]);
-        if (!m) return;  // the rest would be played from the wrong position
+        if (!m) {
+            // The rest would be played from the wrong position.
+            printLine("info string illegal move: %s", tokens[i]);
+            return;
+        }
         playGameMove(m);
     }
 }
 
+// The FEN text as the GUI sent it, for the refusal message: ranks joined by "/" again.
+void reportInvalidFen(int n, Tokens tokens) {
+    char text[16 * TokenSize] = "";
+    for (int i = 2; i < n && i < 15 && !tokenEquals(tokens[i], "moves"); ++i) {
+        if (i > 2) std::strcat(text, i <= 9 ? "/" : " ");
+        std::strcat(text, tokens[i]);
+    }
+    printLine("info string invalid fen: %s", text);
+}
+
+int isNumber(const char* token) {
+    if (!*token) return 0;
+    for (const char* c = token; *c; ++c)
+        if (*c < '0' || *c > '9') return 0;
+    return 1;
+}
+
 int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+// Option names are matched without regard to case, as the protocol asks.
+int namesEqual(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return 0;
+    return *a == *b;
+}
+
+enum class OptionType { Spin, Check, Button };
+
+struct Option {
+    const char* name;
+    OptionType type;
+    int defaultValue;
+    int min;
+    int max;
+    void (*apply)(int value);
+};
+
+// Announced by "uci" in this order, with their defaults (the values a GUI resets to).
+const Option options[] = {
+    {"Hash", OptionType::Spin, DefaultHashMB, 16, 1024, [](int mb) { transResize(clamp(mb, 16, shellLimits.hashMB)); }},
+    {"Moves", OptionType::Spin, DefaultMoves, 20, 30, [](int moves) { searchState.movesOption = moves; }},
+    {"Clear Hash", OptionType::Button, 0, 0, 0, [](int) { transClear(); }},
+    // Announced so that GUIs let the engine ponder; the search needs nothing of it.
+    {"Ponder", OptionType::Check, 0, 0, 1, [](int) {}},
+    {"Move Overhead", OptionType::Spin, DefaultMoveOverhead, 0, 5000, [](int ms) { searchState.moveOverhead = ms; }},
+};
 
 // A harness's bound on "go": one more "depth" behind the line's own, which overrides them
 // as any later keyword does, and never asks for more than the line did. A full line keeps
@@ -119,10 +182,11 @@ int dispatch(std::FILE* file, int duringSearch) {
     for (const Command& c : commands) {
         if (!tokenEquals(tokens[0], c.word)) continue;
         Handler h = duringSearch ? c.searching : c.normal;
-        if (!h || n < c.minTokens || n > c.maxTokens) break;
+        if (!h || n < c.minTokens || n > c.maxTokens) return n;
         h(h == goCommand ? boundGoDepth(n, tokens) : n, tokens);
-        break;
+        return n;
     }
+    printLine("info string unknown command: %s", tokens[0]);
     return n;
 }
 
@@ -130,8 +194,17 @@ void uciCommand() {
     searchState.uciMode = 1;
     printLine("id name %s", EngineName);
     printLine("id author %s", EngineAuthor);
-    printLine("option name Hash type spin default %d min %d max %d", trans.sizeMB, 16, 1024);
-    printLine("option name Moves type spin default %d min %d max %d", searchState.movesOption, 20, 30);
+    for (const Option& o : options) {
+        switch (o.type) {
+        case OptionType::Spin:
+            printLine("option name %s type spin default %d min %d max %d", o.name, o.defaultValue, o.min, o.max);
+            break;
+        case OptionType::Check:
+            printLine("option name %s type check default %s", o.name, o.defaultValue ? "true" : "false");
+            break;
+        case OptionType::Button: printLine("option name %s type button", o.name); break;
+        }
+    }
     printLine("uciok");
 }
 
@@ -142,8 +215,13 @@ void positionCommand(int n, const char (*tokens)[TokenSize]) {
         clearHistory();
         if (n >= 4 && tokenEquals(tokens[2], "moves")) playMoveTexts(3, n, tokens);
     } else if (tokenEquals(tokens[1], "fen")) {
-        if (n < 13) return;
-        if (!parseFen(tokens + 2)) return;  // an impossible position is refused whole
+        // An impossible position is refused whole.
+        if (n < 13 || !parseFen(tokens + 2)) {
+            reportInvalidFen(n, tokens);
+            return;
+        }
+        // The half-move clock, when given, decides how near the fifty-move draw is.
+        if (n > 13 && isNumber(tokens[13])) pos.rule50moves = clamp(tokenValue(tokens[13]), 0, 100);
         rebuildPosition();
         clearHistory();
         for (int i = 2; i < n; ++i) {
@@ -155,16 +233,32 @@ void positionCommand(int n, const char (*tokens)[TokenSize]) {
     }
 }
 
+// "setoption name N... [value V]": the name is every token up to "value"; a value is one
+// token, and a line with more after it does nothing.
 void setOptionCommand(int n, const char (*tokens)[TokenSize]) {
     if (!tokenEquals(tokens[1], "name")) return;
-    const char* option = tokens[2];
-    if (tokenEquals(option, "Hash")) {
-        if (n == 5 && tokenEquals(tokens[3], "value"))
-            transResize(clamp(tokenValue(tokens[4]), 16, shellLimits.hashMB));
-    } else if (tokenEquals(option, "Clear")) {
-        if (n >= 4 && tokenEquals(tokens[3], "Hash")) transClear();
-    } else if (tokenEquals(option, "Moves")) {
-        if (n == 5 && tokenEquals(tokens[3], "value"))
-            searchState.movesOption = clamp(tokenValue(tokens[4]), 20, 30);
+    int valueSlot = 2;
+    while (valueSlot < n && !tokenEquals(tokens[valueSlot], "value")) ++valueSlot;
+    if (valueSlot == 2) return;
+    char name[256] = "";
+    for (int i = 2; i < valueSlot; ++i) {
+        if (std::strlen(name) + std::strlen(tokens[i]) + 2 > sizeof name) return;  // no option is this long
+        if (i > 2) std::strcat(name, " ");
+        std::strcat(name, tokens[i]);
+    }
+    const int hasValue = valueSlot < n;
+    if (hasValue && n != valueSlot + 2) return;
+    for (const Option& o : options) {
+        if (!namesEqual(name, o.name)) continue;
+        switch (o.type) {
+        case OptionType::Button: o.apply(0); break;
+        case OptionType::Check:
+            if (hasValue) o.apply(namesEqual(tokens[valueSlot + 1], "true") ? 1 : 0);
+            break;
+        case OptionType::Spin:
+            if (hasValue) o.apply(clamp(tokenValue(tokens[valueSlot + 1]), o.min, o.max));
+            break;
+        }
+        return;
     }
 }

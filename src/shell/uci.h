@@ -4,12 +4,19 @@
 #include <cstdio>
 
 #include "board/notation.h"  // tokenEquals, tokenValue
+#include "shell/input.h"     // LineChars
 
 constexpr const char* EngineName = "Kestrin 10.32f";
 constexpr const char* EngineAuthor = "Ostrel";
 
-// A line yields at most MaxTokens tokens of at most TokenSize - 1 characters.
-constexpr int MaxTokens = 1024;
+// Option values at start-up.
+constexpr int DefaultHashMB = 128;
+constexpr int DefaultMoves = 25;
+constexpr int DefaultMoveOverhead = 10;
+
+// A line yields at most MaxTokens tokens of at most TokenSize - 1 characters: as many as the
+// longest line can hold, so a GUI's long move list is read whole.
+constexpr int MaxTokens = LineChars / 2 + 1;
 constexpr int TokenSize = 64;
 
 // Splits text at spaces, "/", tabs and newlines into tokens (longer tokens are cut to 63

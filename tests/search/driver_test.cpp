@@ -48,6 +48,8 @@ struct LimitCase {
     int timeLimited, targetTime, hardTime;
     int depthLimited, maxDepth;
     int ponder;
+    int moveOverhead = 0;
+    uint64_t nodeLimit = NoNodeLimit;
 };
 
 TEST(GoLimits, ParametersBecomeLimits) {
@@ -59,7 +61,16 @@ TEST(GoLimits, ParametersBecomeLimits) {
         {"go movetime 1000", White, 25, 1, 5000, 1000, 0, 0, 0},
         {"go movetime 1000 wtime 60000", White, 25, 1, 5000, 1000, 0, 0, 0},
         {"go wtime 0", White, 25, 1, 0, 0, 0, 0, 0},
-        {"go wtime 1000 winc 10", White, 25, 1, 0, 0, 0, 0, 0},  // base 0 caps both
+        // Low clocks keep a tenth back instead of a second.
+        {"go wtime 1000 winc 10", White, 25, 1, 43, 545, 0, 0, 0},
+        {"go wtime 200 winc 200", White, 25, 1, 170, 170, 0, 0, 0},  // base caps both
+        {"go wtime 900", White, 25, 1, 30, 382, 0, 0, 0},
+        {"go wtime 5000 winc 100", White, 25, 1, 266, 3325, 0, 0, 0},
+        // The overhead comes off the clock first, and off a move time.
+        {"go wtime 60000 winc 1000", White, 25, 1, 3199, 39995, 0, 0, 0, 10},
+        {"go movetime 1000", White, 25, 1, 4950, 990, 0, 0, 0, 10},
+        {"go movetime 5", White, 25, 1, 5, 1, 0, 0, 0, 10},  // never less than a millisecond
+        {"go movetime 0", White, 25, 1, 5, 1, 0, 0, 0},
         {"go wtime -5", White, 25, 0, 0, 0, 0, 0, 0},
         // Moves to go: 1..25 taken as given, anything else replaced by the option.
         {"go wtime 60000 movestogo 0", White, 30, 1, 1866, 28000, 0, 0, 0},
@@ -78,12 +89,15 @@ TEST(GoLimits, ParametersBecomeLimits) {
         {"go depth 5 depth", White, 25, 0, 0, 0, 0, 0, 0},
         {"go infinite", White, 25, 0, 0, 0, 0, 0, 1},
         {"go ponder wtime 60000 winc 1000", White, 25, 1, 3200, 40000, 0, 0, 1},
-        {"go nodes 5000 mate 3", White, 25, 0, 0, 0, 0, 0, 0},
+        {"go nodes 5000 mate 3", White, 25, 0, 0, 0, 0, 0, 0, 0, 5000},
+        {"go nodes 0", White, 25, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"go nodes -1 depth 2", White, 25, 0, 0, 0, 1, 2, 0},
     };
     prepareEngine();
     for (const LimitCase& c : cases) {
         resetSearchState();
         searchState.movesOption = c.movesOption;
+        searchState.moveOverhead = c.moveOverhead;
         pos.turn = c.side;
         readGoLimits(tokenizeGo(c.line), tokens);
         const SearchState& st = searchState;
@@ -97,9 +111,11 @@ TEST(GoLimits, ParametersBecomeLimits) {
             EXPECT_EQ(st.maxDepth, c.maxDepth) << c.line;
         }
         EXPECT_EQ(st.ponder, c.ponder) << c.line;
+        EXPECT_EQ(st.nodeLimit, c.nodeLimit) << c.line;
         EXPECT_EQ(st.stop, 0) << c.line;
     }
     pos.turn = White;
+    searchState.moveOverhead = 0;
 }
 
 TEST(GoLimits, HugeClocksDoNotWrap) {

@@ -95,7 +95,9 @@ TEST(SearchProtocol, GoDepthOneGivesOneLegalBestmove) {
     ASSERT_GE(best.size(), 2u);
     const auto legal = legalTexts("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -");
     EXPECT_TRUE(legal.count(best[1])) << lines.back();
-    EXPECT_EQ(countPrefix(lines, "info depth"), 0);
+    // Only the closing line, of the one iteration.
+    EXPECT_EQ(countPrefix(lines, "info depth"), 1);
+    EXPECT_EQ(countPrefix(lines, "info depth 1 seldepth "), 1);
     sendLine(engine, "isready");
     const Lines after = waitFor(engine, "readyok", 2000);
     EXPECT_EQ(countPrefix(after, "bestmove"), 0);
@@ -232,7 +234,8 @@ TEST(SearchProtocol, NoScoreLineBeforeIterationFive) {
     sendLine(engine, Middlegame);
     sendLine(engine, "go depth 4");
     Lines lines = untilBestmove(engine, 10000);
-    EXPECT_EQ(countPrefix(lines, "info depth"), 0);
+    EXPECT_EQ(countPrefix(lines, "info depth"), 1);
+    EXPECT_EQ(countPrefix(lines, "info depth 4 seldepth "), 1);
     sendLine(engine, "go depth 6");
     lines = untilBestmove(engine, 20000);
     EXPECT_GE(countPrefix(lines, "info depth 5 score "), 1);
@@ -291,11 +294,19 @@ TEST(SearchProtocol, CurrmoveLinesOnlyUnderUciAfterTheFirstSecond) {
 TEST(SearchProtocol, NoLegalMoveGivesTheEmptyMove) {
     EngineProcess engine;
     start(engine);
-    for (const char* fen : {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", "k7/8/1QK5/8/8/8/8/8 b - - 0 1"}) {
-        sendLine(engine, std::string("position fen ") + fen);
+    struct Case { const char* fen; const char* score; };
+    for (Case c : {Case{"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", "mate 0"}, Case{"k7/8/1QK5/8/8/8/8/8 b - - 0 1", "cp 0"}}) {
+        sendLine(engine, std::string("position fen ") + c.fen);
         sendLine(engine, "go depth 5");
         const Lines lines = untilBestmove(engine, 5000);
-        EXPECT_EQ(lines.back(), "bestmove xxxx") << fen;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "bestmove 0000") << c.fen;
+        ASSERT_EQ(countPrefix(lines, "info depth"), 1);
+        const std::string final = *std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return startsWith(l, "info depth");
+        });
+        EXPECT_TRUE(startsWith(final, "info depth 5 seldepth 0 score " + std::string(c.score) + " nodes ")) << final;
+        EXPECT_EQ(final.find(" pv"), std::string::npos) << final;
     }
 }
 
@@ -312,17 +323,19 @@ TEST(SearchProtocol, MovetimeIsKept) {
         sendLine(engine, "go movetime 1000");
         untilBestmove(engine, 3000);
         const int took = msSince(sent);
-        EXPECT_LE(took, 1050) << position;
-        EXPECT_GE(took, 990) << position;  // no easy move ends it before the hard time here
+        // The default overhead of 10 ms is kept back: answered within the move time.
+        EXPECT_LE(took, 1000) << position;
+        EXPECT_GE(took, 975) << position;  // no easy move ends it before the hard time here
     }
 }
 
 TEST(SearchProtocol, ClockTimesNeverPassTheHardTime) {
     struct Case { const char* go; int hardTime; };
-    // hardTime per the clock arithmetic: 1850 (one move to go), 3075, 450 (wtime 2000, 25 to go).
-    const Case cases[] = {{"go wtime 3000 btime 3000 movestogo 1", 1850},
-                          {"go wtime 5000 btime 5000 winc 100 binc 100", 3075},
-                          {"go wtime 2000 btime 2000 winc 0 binc 0", 450}};
+    // hardTime per the clock arithmetic with the default overhead of 10 ms: 2541 (one move to
+    // go), 3320, 845 (wtime 2000, 25 to go).
+    const Case cases[] = {{"go wtime 3000 btime 3000 movestogo 1", 2541},
+                          {"go wtime 5000 btime 5000 winc 100 binc 100", 3320},
+                          {"go wtime 2000 btime 2000 winc 0 binc 0", 845}};
     EngineProcess engine;
     start(engine);
     sendLine(engine, "uci");
@@ -370,8 +383,9 @@ TEST(SearchProtocol, FindsForcedMatesWithinDepthTen) {
         for (const std::string& l : lines)
             if (l.find(" score ") != std::string::npos) lastScore = l;
         const auto w = words(lastScore);
-        ASSERT_GE(w.size(), 6u) << c.fen;
-        EXPECT_EQ(w[3] + " " + w[4] + " " + w[5], "score mate " + std::to_string(c.mateIn)) << c.fen << "\n" << lastScore;
+        const auto score = std::find(w.begin(), w.end(), "score");
+        ASSERT_LE(score + 3, w.end()) << c.fen;
+        EXPECT_EQ(score[1] + " " + score[2], "mate " + std::to_string(c.mateIn)) << c.fen << "\n" << lastScore;
         const auto best = words(lines.back());
         ASSERT_GE(best.size(), 2u);
         EXPECT_TRUE(c.keys.count(best[1])) << c.fen << ": " << lines.back();

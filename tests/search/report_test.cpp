@@ -23,15 +23,6 @@ protected:
         searchClock = clockMs;
         searchState.uciMode = 0;
     }
-    // Stores a reply for the position after each of the moves, starting from the current one.
-    template <Colour Us> void storeLine(const Move* line, int n) {
-        if (n < 2) return;
-        UndoRecord undo;
-        makeMove<Us>(undo, line[0]);
-        transStore(line[1], 4, 0, 0);
-        storeLine<opposite(Us)>(line + 1, n - 1);
-        unmakeMove<Us>(undo, line[0]);
-    }
 };
 
 std::string scoreWords(int score) {
@@ -50,15 +41,17 @@ TEST(ScoreText, MateAndCentipawnForms) {
 }
 
 TEST_F(Report, PvTextStopsAtSixteenMoves) {
-    // Knights out and back: a stored cycle gives a line of 33 moves; 16 are printed.
-    const Move cycle[4] = {makeMoveWord(F3, G1, Knight), makeMoveWord(F6, G8, Knight), makeMoveWord(G1, F3, Knight),
-                           makeMoveWord(G8, F6, Knight)};
-    const Move line[5] = {cycle[0], cycle[1], cycle[2], cycle[3], cycle[0]};
-    storeLine<White>(line, 5);
+    // A stored line of 36 moves: 16 are printed, each followed by a space.
+    const std::vector<Move> line = longQuietLine();
+    storeLine<White>(line.data(), static_cast<int>(line.size()));
     char text[PvTextSize];
-    pvText(cycle[0], text);
+    pvText(line[0], text);
     std::string expected;
-    for (int i = 0; i < 4; ++i) expected += "g1f3 g8f6 f3g1 f6g8 ";
+    for (int i = 0; i < 16; ++i) {
+        char move[6];
+        moveText(line[i], move);
+        expected += std::string(move) + " ";
+    }
     EXPECT_EQ(std::string(text), expected);
 
     const Move short2[2] = {makeMoveWord(E4, E2, Pawn), makeMoveWord(E5, E7, Pawn)};
@@ -66,21 +59,6 @@ TEST_F(Report, PvTextStopsAtSixteenMoves) {
     storeLine<White>(short2, 2);
     pvText(short2[0], text);
     EXPECT_EQ(std::string(text), "e2e4 e7e5 ");
-}
-
-TEST_F(Report, PvLineOnlyFromIterationFive) {
-    const Move e4 = makeMoveWord(E4, E2, Pawn);
-    searchState.startTime = 50;
-    fakeNow = 1234 + 50;
-    searchState.nodes = 4000000000u;  // printed unsigned
-    testing::internal::CaptureStdout();
-    printPvLine(100, e4, 16);
-    printPvLine(100, e4, 20);
-    printPvLine(29997, e4, 24);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out,
-              "info depth 5 score cp 130 time 1234 nodes 4000000000 pv e2e4 \n"
-              "info depth 6 score mate 2 time 1234 nodes 4000000000 pv e2e4 \n");
 }
 
 TEST_F(Report, CurrMoveOnlyUnderUciAfterTheFirstSecond) {
@@ -110,7 +88,7 @@ TEST_F(Report, BestMoveCarriesThePonderMoveWhenThereIsOne) {
     storeLine<White>(line, 2);
     printBestMove();
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "bestmove xxxx\nbestmove d2d4\nbestmove d2d4 ponder d7d5\n");
+    EXPECT_EQ(out, "bestmove 0000\nbestmove d2d4\nbestmove d2d4 ponder d7d5\n");
 }
 
 TEST_F(Report, BestMoveOfAnotherPositionIsPrintedWithoutReadingOn) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <climits>
+#include <vector>
 
 #include "board/board.h"
 #include "eval/eval.h"
@@ -50,4 +51,30 @@ inline int quiesceHere(int ply, int inCheck, int alpha, int beta) {
 }
 inline int sideInCheck() {
     return pos.turn == White ? attackedByBlack(listOf(White).king) : attackedByWhite(listOf(Black).king);
+}
+
+// Stores a reply for the position after each of the moves, starting from the current one.
+template <Colour Us> void storeLine(const Move* line, int n) {
+    if (n < 2) return;
+    UndoRecord undo;
+    makeMove<Us>(undo, line[0]);
+    transStore(line[1], 4, 0, 0);
+    storeLine<opposite(Us)>(line + 1, n - 1);
+    unmakeMove<Us>(undo, line[0]);
+}
+
+// From the start position, 36 plies without a repeated position: every pawn two single
+// steps, file by file, then the four knights out.
+inline std::vector<Move> longQuietLine() {
+    std::vector<Move> line;
+    for (int file = 0; file < 8; ++file) {
+        line.push_back(makeMoveWord(A3 + file, A2 + file, Pawn));
+        line.push_back(makeMoveWord(A6 + file, A7 + file, Pawn));
+        line.push_back(makeMoveWord(A4 + file, A3 + file, Pawn));
+        line.push_back(makeMoveWord(A5 + file, A6 + file, Pawn));
+    }
+    for (Move m : {makeMoveWord(F3, G1, Knight), makeMoveWord(F6, G8, Knight), makeMoveWord(C3, B1, Knight),
+                   makeMoveWord(C6, B8, Knight)})
+        line.push_back(m);
+    return line;
 }

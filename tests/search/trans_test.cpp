@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "board/board.h"
+#include "search/search_env.h"
 #include "search/trans.h"
 #include "support/test_position.h"
 
@@ -224,31 +225,41 @@ TEST_F(Trans, PrincipalVariationFollowsValidStoredMoves) {
     EXPECT_EQ(pos.keys, 0);
 }
 
-TEST_F(Trans, PrincipalVariationOfACycleStopsAfter33Moves) {
+TEST_F(Trans, PrincipalVariationStopsAtARepetition) {
     setTestStart();
-    const Move out[2] = {makeMoveWord(F3, G1, Knight), makeMoveWord(F6, G8, Knight)};
-    const Move back[2] = {makeMoveWord(G1, F3, Knight), makeMoveWord(G8, F6, Knight)};
-    // Nf3 Nf6 Ng1 Ng8 and round again: four positions, each with its stored reply.
-    UndoRecord u[4];
-    makeMove<White>(u[0], out[0]);
-    transStore(out[1], 4, 0, 0);
-    makeMove<Black>(u[1], out[1]);
-    transStore(back[0], 4, 0, 0);
-    makeMove<White>(u[2], back[0]);
-    transStore(back[1], 4, 0, 0);
-    makeMove<Black>(u[3], back[1]);
-    transStore(out[0], 4, 0, 0);
-    unmakeMove<Black>(u[3], back[1]);
-    unmakeMove<White>(u[2], back[0]);
-    unmakeMove<Black>(u[1], out[1]);
-    unmakeMove<White>(u[0], out[0]);
-
+    // Nf3 Nf6 Ng1 Ng8 and round again: the fourth move repeats the start, and the game would
+    // be drawn there by the engine's rule.
+    const Move cycle[5] = {makeMoveWord(F3, G1, Knight), makeMoveWord(F6, G8, Knight), makeMoveWord(G1, F3, Knight),
+                           makeMoveWord(G8, F6, Knight), makeMoveWord(F3, G1, Knight)};
+    storeLine<White>(cycle, 5);
     Move line[34];
-    readPrincipalVariation(0, out[0], line);
-    for (int i = 0; i < 33; ++i) ASSERT_NE(line[i], NoMove) << i;
+    readPrincipalVariation(0, cycle[0], line);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(line[i], cycle[i]) << i;
+    EXPECT_EQ(line[4], NoMove);
+}
+
+TEST_F(Trans, PrincipalVariationStopsAtTheFiftyMoveLimit) {
+    ASSERT_TRUE(setTestPosition("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"));
+    pos.rule50moves = 99;
+    const Move line2[2] = {makeMoveWord(A2, A1, Rook), makeMoveWord(D8, E8, King)};
+    storeLine<White>(line2, 2);
+    Move line[34];
+    readPrincipalVariation(0, line2[0], line);
+    EXPECT_EQ(line[0], line2[0]);
+    EXPECT_EQ(line[1], NoMove);
+    pos.rule50moves = 98;
+    readPrincipalVariation(0, line2[0], line);
+    EXPECT_EQ(line[1], line2[1]);
+}
+
+TEST_F(Trans, PrincipalVariationStopsAfter33Moves) {
+    setTestStart();
+    const std::vector<Move> quiet = longQuietLine();
+    storeLine<White>(quiet.data(), static_cast<int>(quiet.size()));
+    Move line[34];
+    readPrincipalVariation(0, quiet[0], line);
+    for (int i = 0; i < 33; ++i) ASSERT_EQ(line[i], quiet[i]) << i;
     EXPECT_EQ(line[33], NoMove);
-    EXPECT_EQ(line[4], out[0]);
-    EXPECT_EQ(line[32], out[0]);
 }
 
 }  // namespace

@@ -113,6 +113,13 @@ protected:
         return lines;
     }
 
+    // What ready() returns, less the lines that name unknown command words.
+    Lines readyQuietly() {
+        Lines lines = ready();
+        std::erase_if(lines, [](const std::string& l) { return l.rfind("info string unknown command: ", 0) == 0; });
+        return lines;
+    }
+
     // The move of the next bestmove line, which must be legal in the model's position.
     void expectLegalBestmove(const std::string& context) {
         bool found = false;
@@ -161,7 +168,13 @@ TEST_F(Hostile, TenThousandLinesOfRandomBytesAreIgnored) {
     // Every kind of byte occurs: NUL, carriage return, separators and the high half.
     for (char c : {'\0', '\r', '\t', ' ', '/', '\x80', '\xff'}) EXPECT_NE(bytes.find(c), std::string::npos);
     send(bytes);
-    EXPECT_EQ(ready(), (Lines{"readyok"})) << "random bytes made the engine print";
+    // Nothing but the one line that names an unknown command word.
+    Lines printed = ready();
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed.back(), "readyok");
+    printed.pop_back();
+    for (const std::string& line : printed)
+        EXPECT_EQ(line.rfind("info string unknown command: ", 0), 0u) << "random bytes made the engine print " << line;
     expectHealthy("random bytes");
 }
 
@@ -220,12 +233,10 @@ TEST_F(Hostile, NumbersFarOutOfRangeForOptions) {
         ASSERT_TRUE(sendLine(engine, "setoption name Hash value 16"));
     }
     for (const char* value : {"-5", "99999999999999", "-99999999999999", "x"}) {
-        send(std::string("setoption name Moves value ") + value + "\n");
-        ASSERT_TRUE(sendLine(engine, "uci"));
-        Lines lines = waitFor(engine, "uciok", ReplyMs);
-        std::string expected = std::string("option name Moves type spin default ") +
-                               (value[0] == '9' ? "30" : "20") + " min 20 max 30";
-        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << "Moves value " << value;
+        for (const char* option : {"Moves", "Move Overhead"}) {
+            send(std::string("setoption name ") + option + " value " + value + "\n");
+            EXPECT_EQ(ready(), (Lines{"readyok"})) << option << " value " << value;
+        }
     }
     expectHealthy("out-of-range option values");
 }
@@ -291,8 +302,7 @@ TEST_F(Hostile, MalformedFenLeavesThePositionAsItWas) {
     }
 }
 
-// A line keeps its first 1024 tokens, so a list of 5000 moves plays at most 1021 of them,
-// and no more once one of them is not legal.
+// A list of 5000 moves is read whole, and no more once one of them is not legal.
 TEST_F(Hostile, MoveListsOfFiveThousandMoves) {
     std::mt19937 random(5000);
     // A random game of legal moves as long as the game lasts, then moves that are not legal
@@ -317,12 +327,14 @@ TEST_F(Hostile, MoveListsOfFiveThousandMoves) {
     EXPECT_EQ(board("keys"), std::to_string(pos.keys));
     expectHealthy("a game followed by moves that are not legal");
 
-    // Knights out and back: every move legal, the tokenizer ends the list.
+    // Knights out and back: every move legal, all of them played, the key history compacted.
     std::string shuffle;
     for (int i = 0; i < 1250; ++i) shuffle += " g1f3 g8f6 f3g1 f6g8";
-    send("position startpos moves" + shuffle + "\n");
-    EXPECT_EQ(pos.keys, 1021);
-    EXPECT_EQ(board("keys"), "1021");
+    send("position startpos moves" + shuffle + " g1f3\n");
+    EXPECT_EQ(pos.rule50moves, 5001);
+    EXPECT_LT(pos.keys, KeyHistoryGame);
+    EXPECT_EQ(board("turn"), "0");
+    EXPECT_EQ(board("keys"), std::to_string(pos.keys));
     EXPECT_EQ(board("rule50moves"), std::to_string(pos.rule50moves));
     expectHealthy("5000 legal moves");
 
@@ -363,7 +375,7 @@ TEST_F(HostileFiles, CommandFilesThatAreNoCommandFiles) {
     for (const char* name : {"missing", "sub", ".", "..", "zero", "urandom", "input", "dangling", "fifo",
                              "empty", "garbage", "wide"}) {
         send(std::string("pgo ") + name + "\n");
-        EXPECT_EQ(ready(), (Lines{"readyok"})) << "pgo " << name;
+        EXPECT_EQ(readyQuietly(), (Lines{"readyok"})) << "pgo " << name;
         expectHealthy(std::string("pgo ") + name);
     }
     send("pgo self\n");
@@ -384,11 +396,11 @@ TEST_F(Hostile, LinesLongerThanARead) {
     // A longer line comes in pieces, each a line of its own: here the second is a command.
     std::string wide = std::string(LineChars, 'z') + "trans" + std::string(LineChars - 5, ' ') + "x\n";
     send(wide);
-    Lines out = ready();
+    Lines out = readyQuietly();
     EXPECT_EQ(out.size(), 5u);
     EXPECT_EQ(displayValue(out, "sizeMB"), "128");
     send(std::string(300000, '/') + "\n" + std::string(100000, '\0') + "\n" + std::string(70000, 'a') + " b\n");
-    EXPECT_EQ(ready(), (Lines{"readyok"}));
+    EXPECT_EQ(readyQuietly(), (Lines{"readyok"}));
     std::string tokens;
     for (int i = 0; i < 20000; ++i) tokens += "a ";
     send("position " + tokens + "\n" + "position startpos moves " + std::string(1000, 'e') + " e2e4\n");

@@ -1,27 +1,21 @@
-// "setoption": Hash, Moves and Clear Hash, read back through "uci" and "trans".
+// "setoption": the options, read back through "trans", the search state and "uci".
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <string>
 
 #include "protocol_helpers.h"
+#include "search/state.h"
+#include "shell/uci.h"
 
 namespace {
 
-std::string hashDefault(const Lines& out) {
-    std::string announced = "?";
-    const std::string prefix = "option name Hash type spin default ";
-    for (const std::string& line : out)
-        if (line.rfind(prefix, 0) == 0) announced = line.substr(prefix.size());
-    return announced;
-}
-
-std::string movesDefault(const Lines& out) {
-    std::string announced = "?";
-    const std::string prefix = "option name Moves type spin default ";
-    for (const std::string& line : out)
-        if (line.rfind(prefix, 0) == 0) announced = line.substr(prefix.size());
-    return announced;
+// "setoption" run in this process, for the options that print nothing of their own.
+void setOption(const std::string& line) {
+    static char tokens[MaxTokens][TokenSize];
+    const int n = tokenize(line.c_str(), tokens);
+    ASSERT_GE(n, 3) << line;
+    setOptionCommand(n, tokens);
 }
 
 TEST(Options, HashTakesTheLargestPowerOfTwoWithinRange) {
@@ -37,68 +31,73 @@ TEST(Options, HashTakesTheLargestPowerOfTwoWithinRange) {
         {"setoption name Hash value big", 16},
         {"setoption name Hash value 100 MB", 32},  // six tokens: ignored
         {"setoption name Hash 100", 32},           // four tokens: ignored
-        {"setoption name hash value 16", 32},      // option words are case-sensitive
-        {"setoption name Hash Value 16", 32},
+        {"setoption name hash value 16", 16},      // names are matched without regard to case
+        {"setoption name HASH value 64", 64},
+        {"setoption name Hash Value 16", 32},      // the keywords are not names
         {"setoption Name Hash value 16", 32},
     };
     // One run: each case starts from 32 MB, so an ignored command shows 32.
     std::string input;
-    for (const Case& c : cases) input += std::string("setoption name Hash value 32\n") + c.command + "\nuci\ntrans\n";
+    for (const Case& c : cases) input += std::string("setoption name Hash value 32\n") + c.command + "\ntrans\n";
     Lines out = engineOutput(input);
-    ASSERT_EQ(out.size(), 9 * std::size(cases));
+    ASSERT_EQ(out.size(), 4 * std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        Lines one(out.begin() + 9 * i, out.begin() + 9 * (i + 1));
+        Lines one(out.begin() + 4 * i, out.begin() + 4 * (i + 1));
         std::string mb = std::to_string(c.sizeMB);
-        EXPECT_EQ(hashDefault(one), mb + " min 16 max 1024") << c.command;
         EXPECT_EQ(displayValue(one, "sizeMB"), mb) << c.command;
         EXPECT_EQ(displayValue(one, "size"), std::to_string(c.sizeMB * 65536 + 4)) << c.command;
         EXPECT_EQ(displayValue(one, "mask"), std::to_string(c.sizeMB * 65536 - 1)) << c.command;
     }
 }
 
-TEST(Options, MovesIsClampedToTwentyToThirty) {
+TEST(Options, SpinsAreClampedAndNamesMayHaveSeveralWords) {
     struct Case {
         const char* command;
-        int value;
+        int moves;
+        int overhead;
     } cases[] = {
-        {"setoption name Moves value 19", 20},
-        {"setoption name Moves value 31", 30},
-        {"setoption name Moves value 27", 27},
-        {"setoption name Moves value x", 20},
-        {"setoption name Moves value 22 extra", 25},
-        {"setoption name moves value 22", 25},
+        {"setoption name Moves value 19", 20, 10},
+        {"setoption name Moves value 31", 30, 10},
+        {"setoption name Moves value 27", 27, 10},
+        {"setoption name Moves value x", 20, 10},
+        {"setoption name Moves value 22 extra", 25, 10},  // a value is one token
+        {"setoption name moves value 22", 22, 10},
+        {"setoption name Move Overhead value 250", 25, 250},
+        {"setoption name move overhead value 9000", 25, 5000},
+        {"setoption name Move Overhead value -3", 25, 0},
+        {"setoption name Move value 22", 25, 10},          // a part of a name is no name
+        {"setoption name Overhead value 22", 25, 10},
+        {"setoption name Move Overhead 22", 25, 10},       // no "value": nothing to set
+        {"setoption name Ponder value true", 25, 10},      // accepted, changes nothing else
     };
-    std::string input;
-    for (const Case& c : cases) input += std::string("setoption name Moves value 25\n") + c.command + "\nuci\n";
-    Lines out = engineOutput(input);
-    ASSERT_EQ(out.size(), 5 * std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        Lines one(out.begin() + 5 * i, out.begin() + 5 * (i + 1));
-        EXPECT_EQ(movesDefault(one), std::to_string(cases[i].value) + " min 20 max 30") << cases[i].command;
+    for (const Case& c : cases) {
+        searchState.movesOption = 25;
+        searchState.moveOverhead = 10;
+        setOption(c.command);
+        EXPECT_EQ(searchState.movesOption, c.moves) << c.command;
+        EXPECT_EQ(searchState.moveOverhead, c.overhead) << c.command;
     }
 }
 
-TEST(Options, SettingsLastAndEachSetsOnlyItsOwn) {
+TEST(Options, UciAnnouncesTheDefaultsNotTheCurrentValues) {
     Lines out = engineOutput(
-        "setoption name Moves value 21\nsetoption name Hash value 64\nuci\n"
-        "setoption name Hash value 16\nuci\n");
-    ASSERT_EQ(out.size(), 10u);
-    EXPECT_EQ(out[2], "option name Hash type spin default 64 min 16 max 1024");
-    EXPECT_EQ(out[3], "option name Moves type spin default 21 min 20 max 30");
-    EXPECT_EQ(out[7], "option name Hash type spin default 16 min 16 max 1024");
-    EXPECT_EQ(out[8], "option name Moves type spin default 21 min 20 max 30");
+        "setoption name Moves value 21\nsetoption name Hash value 64\nsetoption name Move Overhead value 0\nuci\n");
+    EXPECT_EQ(countOf(out, "option name Hash type spin default 128 min 16 max 1024"), 1);
+    EXPECT_EQ(countOf(out, "option name Moves type spin default 25 min 20 max 30"), 1);
+    EXPECT_EQ(countOf(out, "option name Move Overhead type spin default 10 min 0 max 5000"), 1);
 }
 
 TEST(Options, ClearHashResetsTheDate) {
-    // A search advances the date; only "Clear" followed by "Hash" takes it back to 0.
+    // A search advances the date; "Clear Hash", a resize and a new game take it back to 0.
     Lines out = engineOutput(
         "go depth 1\ntrans\n"
         "setoption name Clear\ntrans\n"
-        "setoption name Clear hash\ntrans\n"
         "setoption name Clear Hash now\ntrans\n"
-        "go depth 1\ngo depth 1\nsetoption name Hash value 16\ntrans\n");
-    EXPECT_EQ(displayValues(out, "current date"), (Lines{"1", "1", "1", "0", "0"}));
+        "setoption name clear hash\ntrans\n"
+        "go depth 1\ngo depth 1\nsetoption name Hash value 16\ntrans\n"
+        "go depth 1\nucinewgame\ntrans\n");
+    EXPECT_EQ(displayValues(out, "current date"), (Lines{"1", "1", "1", "0", "0", "0"}));
 }
 
 }  // namespace

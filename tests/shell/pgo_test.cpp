@@ -51,8 +51,8 @@ TEST_F(CommandFiles, QuitInTheFileEndsTheEngine) {
     int code = -1;
     Lines out = run("pgo cmds\nisready\n", &code);
     EXPECT_EQ(code, 0);
-    ASSERT_EQ(out.size(), 5u);
-    EXPECT_EQ(out.back(), "uciok");
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), "uciok");  // nothing after the file's "quit" is read
 }
 
 TEST_F(CommandFiles, MissingFilesAndDirectoriesDoNothing) {

@@ -10,19 +10,26 @@ namespace {
 
 struct Board {
     Lines lines;
+    Lines messages;  // the "info string" lines the commands before the display printed
     std::string operator[](const std::string& label) const { return displayValue(lines, label); }
 };
 
 // The "board" display after the given commands.
-Board boardAfter(const std::string& commands) { return Board{engineOutput(commands + "\nboard\n")}; }
+Board boardAfter(const std::string& commands) { return Board{engineOutput(commands + "\nboard\n"), {}}; }
 
 // The displays after each set of commands, all in one engine run (the commands print nothing).
 std::vector<Board> boardsAfter(const std::vector<std::string>& setups) {
     std::string input;
     for (const std::string& commands : setups) input += commands + "\nboard\n";
-    Lines out = engineOutput(input);
     std::vector<Board> boards;
-    for (size_t i = 0; i + 11 <= out.size(); i += 11) boards.push_back(Board{Lines(out.begin() + i, out.begin() + i + 11)});
+    Board next;
+    for (const std::string& line : engineOutput(input)) {
+        (line.rfind("info string ", 0) == 0 ? next.messages : next.lines).push_back(line);
+        if (next.lines.size() == 11) {
+            boards.push_back(next);
+            next = Board{};
+        }
+    }
     EXPECT_EQ(boards.size(), setups.size());
     boards.resize(setups.size());
     return boards;
@@ -67,13 +74,17 @@ TEST(PositionCommand, FenFieldsAndMoves) {
     std::vector<Board> b = boardsAfter({
         "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e2e4 e7e5",
         "position fen 4k3/8/8/8/8/8/8/4K3 w - - moves e1d1",  // "moves" found without the clocks
-        "position fen 4k3/8/8/8/8/8/8/4K3 b - - 45 100",      // the clocks are not read
+        "position fen 4k3/8/8/8/8/8/8/4K3 b - - 45 100",      // the half-move clock is read
+        "position fen 4k3/8/8/8/8/8/8/4K3 b - - 150 1",
+        "position fen 4k3/8/8/8/8/8/8/4K3 b - - x7 1",        // not a number: no clock
     });
     EXPECT_EQ(b[0]["keys"], "2");
     EXPECT_EQ(b[0]["turn"], "1");
     EXPECT_EQ(b[1]["keys"], "1");
     EXPECT_EQ(b[1]["turn"], "0");
-    EXPECT_EQ(b[2]["rule50moves"], "0");
+    EXPECT_EQ(b[2]["rule50moves"], "45");
+    EXPECT_EQ(b[3]["rule50moves"], "100");
+    EXPECT_EQ(b[4]["rule50moves"], "0");
     EXPECT_EQ(b[2]["keys"], "0");
     EXPECT_EQ(b[2]["turn"], "0");
     EXPECT_EQ(b[2]["winner"], "0");  // bare kings
@@ -118,6 +129,20 @@ TEST(PositionCommand, ShortOrImpossibleFenLeavesThePosition) {
         EXPECT_EQ(boards[i]["keys"], "1") << ignored[i];
         EXPECT_EQ(boards[i]["turn"], "0") << ignored[i];
     }
+    // Each refused FEN is named in one line; "position start" is no position command at all.
+    EXPECT_EQ(boards[0].messages, (Lines{"info string invalid fen: 4k3/8/8/8/8/8/8/4K3 w -"}));
+    EXPECT_EQ(boards[1].messages, (Lines{"info string invalid fen: 8/8/8/8/8/8/8/8 w - - 0 1"}));
+    for (size_t i = 2; i < 5; ++i) {
+        ASSERT_EQ(boards[i].messages.size(), 1u) << ignored[i];
+        EXPECT_EQ(boards[i].messages[0].rfind("info string invalid fen: ", 0), 0u) << ignored[i];
+    }
+    EXPECT_TRUE(boards[5].messages.empty());
+}
+
+TEST(PositionCommand, IllegalMoveTextIsNamedAndEndsTheList) {
+    std::vector<Board> b = boardsAfter({"position startpos moves e2e4 e2e4 d7d5"});
+    EXPECT_EQ(b[0]["keys"], "1");
+    EXPECT_EQ(b[0].messages, (Lines{"info string illegal move: e2e4"}));
 }
 
 TEST(PositionCommand, PromotionLetters) {

@@ -13,6 +13,9 @@ const Lines UciReply = {
     "id author Ostrel",
     "option name Hash type spin default 128 min 16 max 1024",
     "option name Moves type spin default 25 min 20 max 30",
+    "option name Clear Hash type button",
+    "option name Ponder type check default false",
+    "option name Move Overhead type spin default 10 min 0 max 5000",
     "uciok",
 };
 
@@ -22,7 +25,7 @@ TEST(Protocol, BannerThenNothingUntilAsked) {
     EXPECT_EQ(run.lines, bannerLines());
 }
 
-TEST(Protocol, UciReplyIsFiveLinesExactly) {
+TEST(Protocol, UciReplyNamesEveryOptionWithItsDefault) {
     EXPECT_EQ(engineOutput("uci\n"), UciReply);
 }
 
@@ -36,15 +39,13 @@ TEST(Protocol, IsreadyAnswersReadyok) {
     EXPECT_EQ(engineOutput("isready\nisready\n"), (Lines{"readyok", "readyok"}));
 }
 
-TEST(Protocol, UnknownMisspeltAndMiscountedCommandsPrintNothing) {
+TEST(Protocol, MiscountedCommandsPrintNothing) {
     const char* ignored[] = {
-        "uci extra", "Uci", "UCI", "isready now", "isReady", "quit now", "Quit", "stop now",
-        "stop", "ponderhit", "ponderhit x", "board x", "Board", "trans x", "simple", "simple 1 2",
-        "eval", "eval 1 2", "complex", "complex 1 2", "pgo", "pgo a b", "setoption",
-        "setoption name", "setoption name Hash", "setoption name Hash value", "setoption x Hash value 16",
-        "setoption name Foo value 3", "setoption name Clear", "position", "position foo",
-        "position fen 8/8/8/8/8/8/8/8 w -", "go", "foo", "", "   ", "//", "\t", "\r", "u ci",
-        "isready/x", "bestmove e2e4", "readyok", "d", "help",
+        "uci extra", "isready now", "quit now", "stop now", "stop", "ponderhit", "ponderhit x", "board x",
+        "trans x", "simple", "simple 1 2", "eval", "eval 1 2", "complex", "complex 1 2", "pgo", "pgo a b",
+        "setoption", "setoption name", "setoption name Hash", "setoption name Hash value",
+        "setoption x Hash value 16", "setoption name Foo value 3", "setoption name Clear", "position",
+        "position foo", "go", "", "   ", "//", "\t", "\r", "ucinewgame now", "debug on", "register later", "isready/x",
     };
     std::string input;
     for (const char* line : ignored) input += std::string(line) + "\n";
@@ -52,9 +53,25 @@ TEST(Protocol, UnknownMisspeltAndMiscountedCommandsPrintNothing) {
     EXPECT_EQ(engineOutput(input), (Lines{"readyok"}));
 }
 
+TEST(Protocol, UnknownCommandWordsAreNamed) {
+    // Matching is case-sensitive: a misspelt command is an unknown one.
+    const char* unknown[] = {"Uci", "UCI", "isReady", "Quit", "Board", "foo", "u ci", "bestmove e2e4",
+                             "readyok", "help"};
+    std::string input;
+    Lines expected;
+    for (const char* line : unknown) {
+        input += std::string(line) + "\n";
+        const std::string text = line;
+        expected.push_back("info string unknown command: " + text.substr(0, text.find_first_of(" /")));
+    }
+    input += "isready\n";
+    expected.push_back("readyok");
+    EXPECT_EQ(engineOutput(input), expected);
+}
+
 TEST(Protocol, SlashSeparatesTokens) {
     Lines out = engineOutput("uci/\nposition/startpos/moves/e2e4\nboard\n");
-    EXPECT_EQ(Lines(out.begin(), out.begin() + 5), UciReply);
+    EXPECT_EQ(Lines(out.begin(), out.begin() + UciReply.size()), UciReply);
     EXPECT_EQ(displayValue(out, "keys"), "1");
 }
 
@@ -69,20 +86,22 @@ TEST(Protocol, LongLinesAreReadInPieces) {
     input += std::string(70000, ' ') + "\n";
     input += "isready\n";
     Lines expected = UciReply;
+    expected.push_back("info string unknown command: extra");
+    expected.push_back("info string unknown command: " + std::string(63, 'x'));  // a token keeps 63 characters
     expected.push_back("readyok");
     expected.push_back("readyok");
     EXPECT_EQ(engineOutput(input), expected);
 }
 
-TEST(Protocol, TokensAfterThe1024thAreDropped) {
-    // 3 + 1021 tokens are read; the 1022nd move text would be the 1025th token.
+TEST(Protocol, LongMoveListsAreReadWhole) {
+    // 1100 moves, more than a thousand-token line would hold: the last one decides the side.
     std::string input = "position startpos moves";
     const char* shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    for (int i = 0; i < 1022; ++i) input += std::string(" ") + shuffle[i % 4];
+    for (int i = 0; i < 1101; ++i) input += std::string(" ") + shuffle[i % 4];
     input += "\nboard\n";
     Lines out = engineOutput(input);
-    EXPECT_EQ(displayValue(out, "keys"), "1021");
-    EXPECT_EQ(displayValue(out, "turn"), "0");
+    EXPECT_EQ(displayValue(out, "turn"), "0");  // an odd number of moves: Black to move
+    EXPECT_EQ(displayValue(out, "rule50moves"), "1101");
 }
 
 TEST(Protocol, QuitEndsWithCodeZero) {

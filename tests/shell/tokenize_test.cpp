@@ -41,12 +41,18 @@ TEST(Tokenize, SeparatorsOnlyGiveNoTokens) {
     EXPECT_EQ(tokenize(" / \t\n//  ", tokens), 0);
 }
 
-TEST(Tokenize, KeepsTheFirst1024Tokens) {
+TEST(Tokenize, EveryTokenOfTheLongestLineFitsAndNoMore) {
+    // The densest line a read hands out: one-character tokens, one separator each.
     std::string line;
-    for (int i = 0; i < 1025; ++i) line += std::to_string(i) + " ";
-    ASSERT_EQ(tokenize(line.c_str(), tokens), 1024);
+    for (int i = 0; i < LineChars / 2 + 1; ++i) line += "a ";
+    line.resize(LineChars);
+    EXPECT_EQ(tokenize(line.c_str(), tokens), LineChars / 2 + 1);
+    // Beyond a read's length (only text from elsewhere can be this long) the store ends.
+    line.clear();
+    for (int i = 0; i < MaxTokens + 5; ++i) line += std::to_string(i) + " ";
+    ASSERT_EQ(tokenize(line.c_str(), tokens), MaxTokens);
     EXPECT_STREQ(tokens[0], "0");
-    EXPECT_STREQ(tokens[1023], "1023");
+    EXPECT_EQ(std::string(tokens[MaxTokens - 1]), std::to_string(MaxTokens - 1));
 }
 
 TEST(Tokenize, LongTokensAreCutTo63Characters) {
