@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -390,6 +391,148 @@ TEST(SearchProtocol, FindsForcedMatesWithinDepthTen) {
         ASSERT_GE(best.size(), 2u);
         EXPECT_TRUE(c.keys.count(best[1])) << c.fen << ": " << lines.back();
     }
+}
+
+// The line that closes a search, as words by name: "depth" -> "6", "score" -> "cp 33", "pv" -> the moves.
+struct FinalLine {
+    std::vector<std::string> names;
+    std::map<std::string, std::string> value;
+};
+
+FinalLine finalLineOf(const Lines& lines) {
+    FinalLine f;
+    for (const std::string& l : lines) {
+        if (!startsWith(l, "info depth ") || l.find(" seldepth ") == std::string::npos) continue;
+        f = FinalLine{};
+        const auto w = words(l);
+        for (size_t i = 1; i < w.size(); ++i) {
+            const std::string& name = w[i];
+            f.names.push_back(name);
+            std::string v;
+            const size_t take = name == "pv" ? w.size() - i - 1 : name == "score" ? 2 : 1;
+            for (size_t j = 1; j <= take && i + j < w.size(); ++j) v += (j > 1 ? " " : "") + w[i + j];
+            f.value[name] = v;
+            i += take;
+        }
+    }
+    return f;
+}
+
+// Sends the lines and returns everything up to the bestmove.
+Lines search(EngineProcess& engine, const std::vector<std::string>& commands, int timeoutMs = 20000) {
+    for (const std::string& c : commands) sendLine(engine, c);
+    return untilBestmove(engine, timeoutMs);
+}
+
+TEST(ClientProtocol, EverySearchEndsWithOneFullInfoLine) {
+    EngineProcess engine;
+    start(engine);
+    sendLine(engine, "uci");
+    waitFor(engine, "uciok", 2000);
+    // A small table, so that the first thousand entries see some of the search's stores.
+    const Lines lines = search(engine, {"setoption name Hash value 16", Middlegame, "go depth 6"});
+    const FinalLine f = finalLineOf(lines);
+    EXPECT_EQ(f.names, (std::vector<std::string>{"depth", "seldepth", "score", "nodes", "nps", "hashfull", "time", "pv"}));
+    EXPECT_EQ(f.value.at("depth"), "6");
+    EXPECT_GE(std::stoi(f.value.at("seldepth")), 6);
+    const long long nodes = std::stoll(f.value.at("nodes")), time = std::stoll(f.value.at("time"));
+    EXPECT_EQ(std::stoll(f.value.at("nps")), nodes * 1000 / std::max(time, 1LL));
+    const int hashfull = std::stoi(f.value.at("hashfull"));
+    EXPECT_GT(hashfull, 0);
+    EXPECT_LE(hashfull, 1000);
+    // The line to be played: its first move is the bestmove, its second the ponder move.
+    const auto pv = words(f.value.at("pv"));
+    const auto best = words(lines.back());
+    ASSERT_GE(pv.size(), 2u);
+    ASSERT_EQ(best.size(), 4u);
+    EXPECT_EQ(best[1], pv[0]);
+    EXPECT_EQ(best[3], pv[1]);
+    // The last line with a score before it is the same search's: the closing line repeats its move.
+    EXPECT_EQ(countPrefix(lines, "info depth 6 seldepth"), 1);
+}
+
+TEST(ClientProtocol, ShortClockSearchesShowAnInfoLine) {
+    // What a match runner's compliance check asks: a line with a score for every "go", and
+    // "readyok" after every command.
+    EngineProcess engine;
+    start(engine);
+    for (const char* c : {"uci", "ucinewgame", "position startpos", "position startpos moves e2e4 e7e5",
+                          "position fen 3k4/8/8/8/8/8/8/3KQ3 w - - 0 1"}) {
+        sendLine(engine, c);
+        sendLine(engine, "isready");
+        bool ready = false;
+        waitFor(engine, "readyok", 2000, &ready);
+        EXPECT_TRUE(ready) << c;
+    }
+    for (const char* go : {"go wtime 100 btime 100", "go wtime 100 winc 100 btime 100 binc 100", "go movetime 1",
+                           "go nodes 1", "go depth 1"}) {
+        const Lines lines = search(engine, {"position startpos moves e2e4", go}, 2000);
+        const FinalLine f = finalLineOf(lines);
+        EXPECT_EQ(f.value.count("score"), 1u) << go;
+        EXPECT_EQ(f.value.count("pv"), 1u) << go;
+        // A legal move, whatever little time the search had.
+        const auto best = words(lines.back());
+        ASSERT_GE(best.size(), 2u) << go;
+        EXPECT_TRUE(legalTexts("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -").count(best[1])) << go;
+    }
+}
+
+TEST(ClientProtocol, NodeLimitIsAnExactUpperBoundAndRepeatable) {
+    EngineProcess engine;
+    start(engine);
+    std::string firstMove;
+    for (int run = 0; run < 2; ++run) {
+        for (const char* limit : {"go nodes 20000", "go nodes 777 depth 30"}) {
+            const Lines lines = search(engine, {"ucinewgame", Middlegame, limit});
+            const FinalLine f = finalLineOf(lines);
+            const long long nodes = std::stoll(f.value.at("nodes"));
+            EXPECT_EQ(nodes, std::stoll(words(limit)[2])) << limit;  // the limit is met, never passed
+            if (std::string(limit) == "go nodes 20000") {
+                if (run == 0) firstMove = lines.back();
+                EXPECT_EQ(lines.back(), firstMove) << "the same limit, another move";
+            }
+        }
+    }
+}
+
+TEST(ClientProtocol, NewGameForgetsThePreviousGame) {
+    EngineProcess engine;
+    start(engine);
+    const std::string fresh = finalLineOf(search(engine, {"position startpos", "go depth 8"})).value.at("nodes");
+    search(engine, {"position startpos moves d2d4 d7d5", "go depth 8"});
+    const std::string again = finalLineOf(search(engine, {"position startpos", "go depth 8"})).value.at("nodes");
+    EXPECT_NE(again, fresh) << "the table of the last search made no difference here";
+    const std::string renewed =
+        finalLineOf(search(engine, {"ucinewgame", "position startpos", "go depth 8"})).value.at("nodes");
+    EXPECT_EQ(renewed, fresh);
+}
+
+TEST(ClientProtocol, FenHalfMoveClockBringsTheFiftyMoveDraw) {
+    EngineProcess engine;
+    start(engine);
+    const FinalLine drawn = finalLineOf(search(engine, {"position fen 4k3/8/8/8/8/8/8/R3K3 w - - 99 200", "go depth 6"}));
+    EXPECT_EQ(drawn.value.at("score"), "cp 0");
+    EXPECT_EQ(words(drawn.value.at("pv")).size(), 1u);  // the line ends where the game does
+    const FinalLine won = finalLineOf(search(engine, {"position fen 4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "go depth 6"}));
+    EXPECT_GT(std::stoi(words(won.value.at("score"))[1]), 500);
+}
+
+TEST(ClientProtocol, LineStopsAtARepetitionAndGivesNoPonderMove) {
+    // Black's king has one square each time; after these moves that square repeats a
+    // position, so the game ends there and nothing can be pondered on.
+    EngineProcess engine;
+    start(engine);
+    const std::string fen = "position fen k7/2K5/7R/8/8/8/8/6N1 b - - 0 1";
+    Lines lines = search(engine, {fen + " moves a8a7 g1f3 a7a8 f3g1", "go depth 5"});
+    FinalLine f = finalLineOf(lines);
+    EXPECT_EQ(f.value.at("pv"), "a8a7");
+    EXPECT_EQ(f.value.at("score"), "cp 0");
+    EXPECT_EQ(lines.back(), "bestmove a8a7");
+    // From the start of that dance the line goes on, and so does the ponder move.
+    lines = search(engine, {fen, "go depth 5"});
+    f = finalLineOf(lines);
+    EXPECT_GE(words(f.value.at("pv")).size(), 2u);
+    EXPECT_TRUE(startsWith(lines.back(), "bestmove a8a7 ponder ")) << lines.back();
 }
 
 }  // namespace
