@@ -66,7 +66,7 @@ uint64_t searchCase(const Case& c) {
     searchState.pollCountdown = INT_MAX;  // no input polls: the bench reads no commands
     searchState.depthLimited = 1;
     searchState.maxDepth = c.depth;
-    pos.turn == White ? iterativeDeepening<White>() : iterativeDeepening<Black>();
+    pos.turn == White ? iterativeDeepening<White>(GoRequest{}) : iterativeDeepening<Black>(GoRequest{});
     return searchState.nodes;
 }
 

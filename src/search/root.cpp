@@ -123,6 +123,8 @@ int endOfIteration(int it, int n, const int* scores) {
         st.scoreDrop = 0;
     }
     if (st.depthLimited && it >= st.maxDepth && !st.ponder) st.stop = 1;
+    // A mate in the asked number of moves or fewer, proved by a whole iteration.
+    if (st.mateLimit > 0 && st.bestScore > MateBound && (30001 - st.bestScore) / 2 <= st.mateLimit) st.stop = 1;
     if (st.timeLimited) {
         const int64_t target = st.targetTime;
         if (elapsed >= target * 20 / 100 && st.easyMove && !st.ponder) st.stop = 1;
@@ -147,7 +149,17 @@ void applyPollStopRules(int elapsed) {
     }
 }
 
-template <Colour Us> void iterativeDeepening() {
+// The legal root moves, or those of them the request names.
+template <Colour Us> int rootMoves(const GoRequest& request, Move* moves) {
+    const int n = generateRootMoves<Us>(moves);
+    if (request.searchMoveCount == 0) return n;
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (inList(request.searchMoveCount, moves[i], request.searchMoves)) moves[kept++] = moves[i];
+    return kept > 0 ? kept : n;
+}
+
+template <Colour Us> void iterativeDeepening(const GoRequest& request) {
     SearchState& st = searchState;
     st.startTime = searchClock();
     rebuildPosition();
@@ -155,7 +167,7 @@ template <Colour Us> void iterativeDeepening() {
     nextDate();
     Move moves[MaxMoves];
     int scores[MaxMoves + 1] = {};
-    const int n = generateRootMoves<Us>(moves);
+    const int n = rootMoves<Us>(request, moves);
     if (n == 1) {
         st.depthLimited = 1;
         st.maxDepth = 4;
@@ -174,32 +186,18 @@ template <Colour Us> void iterativeDeepening() {
     if (st.bestMove == NoMove && n > 0) st.bestMove = moves[0];
 }
 
-void readGoLimits(int n, const char (*tokens)[64]) {
+void readGoLimits(const GoRequest& request) {
     SearchState& st = searchState;
-    int infinite = 0, ponder = 0;
-    int depth = -1, wtime = -1, btime = -1, winc = -1, binc = -1, movestogo = -1, movetime = -1, nodes = -1;
-    for (int i = 1; i < n; ++i) {
-        const char* t = tokens[i];
-        // A keyword in the last slot has no value: the value counts as absent.
-        const int value = i + 1 < n ? tokenValue(tokens[i + 1]) : -1;
-        if (tokenEquals(t, "infinite")) infinite = 1;
-        else if (tokenEquals(t, "ponder")) ponder = 1;
-        else if (tokenEquals(t, "depth")) depth = value;
-        else if (tokenEquals(t, "wtime")) wtime = value;
-        else if (tokenEquals(t, "btime")) btime = value;
-        else if (tokenEquals(t, "winc")) winc = value;
-        else if (tokenEquals(t, "binc")) binc = value;
-        else if (tokenEquals(t, "movestogo")) movestogo = value;
-        else if (tokenEquals(t, "movetime")) movetime = value;
-        else if (tokenEquals(t, "nodes")) nodes = value;
-    }
+    const int depth = request.depth, movestogo = request.movestogo, movetime = request.movetime;
+    const int wtime = request.wtime, btime = request.btime, winc = request.winc, binc = request.binc;
     const int time = pos.turn == White ? wtime : btime;
     int inc = pos.turn == White ? winc : binc;
     if (depth >= 0) {
         st.depthLimited = 1;
         st.maxDepth = depth;
     }
-    if (nodes >= 0) st.nodeLimit = static_cast<uint64_t>(nodes);
+    if (request.nodes >= 0) st.nodeLimit = static_cast<uint64_t>(request.nodes);
+    if (request.mate > 0) st.mateLimit = request.mate;
     int mtg = movestogo >= 1 && movestogo <= 25 ? movestogo : st.movesOption;
     if (mtg < 1) mtg = 1;  // the option is clamped to 20..30; this only guards the division
     if (inc < 0) inc = 0;
@@ -228,14 +226,16 @@ void readGoLimits(int n, const char (*tokens)[64]) {
         st.targetTime = clampToInt(target);
         st.hardTime = clampToInt(hard);
     }
-    if (infinite || ponder) st.ponder = 1;
+    // "mate" alone searches until it proves the mate, or else until "stop", as "infinite" does.
+    const int mateOnly = request.mate > 0 && !st.timeLimited && !st.depthLimited && request.nodes < 0;
+    if (request.infinite || request.ponder || mateOnly) st.ponder = 1;
 }
 
-void goCommand(int n, const char (*tokens)[64]) {
+void runSearch(const GoRequest& request) {
     SearchState& st = searchState;
     resetSearchState();
-    readGoLimits(n, tokens);
-    pos.turn == White ? iterativeDeepening<White>() : iterativeDeepening<Black>();
+    readGoLimits(request);
+    pos.turn == White ? iterativeDeepening<White>(request) : iterativeDeepening<Black>(request);
     printFinalLine();
     if (st.uciMode == 0) {
         const int elapsed = searchClock() - st.startTime;
@@ -253,5 +253,5 @@ template int rootSearchFirst<White>(int, int, Move*, int*);
 template int rootSearchFirst<Black>(int, int, Move*, int*);
 template int rootSearchNext<White>(int, int, Move*, int*);
 template int rootSearchNext<Black>(int, int, Move*, int*);
-template void iterativeDeepening<White>();
-template void iterativeDeepening<Black>();
+template void iterativeDeepening<White>(const GoRequest&);
+template void iterativeDeepening<Black>(const GoRequest&);

@@ -9,12 +9,23 @@ template <Colour Us> int rootSearchNext(int depth, int n, Move* moves, int* scor
 // Depth of the child of root move m (not yet made): extended by one ply at most.
 // checkFlag receives whether m gives check.
 template <Colour Us> int rootChildDepth(int depth, Move m, int& checkFlag);
-template <Colour Us> void iterativeDeepening();
+// What "go" asks for; -1 for a value not given.
+struct GoRequest {
+    int depth = -1;
+    int wtime = -1, btime = -1, winc = -1, binc = -1, movestogo = -1, movetime = -1;
+    int nodes = -1;
+    int mate = -1;          // moves to mate
+    int infinite = 0, ponder = 0;
+    int searchMoveCount = 0;  // 0: every legal root move
+    Move searchMoves[MaxMoves];
+};
 
-// Handler of "go": limits, search, statistics and the bestmove line.
-void goCommand(int n, const char (*tokens)[64]);
-// The "go" parameters turned into the SearchState limits (no search is run).
-void readGoLimits(int n, const char (*tokens)[64]);
+template <Colour Us> void iterativeDeepening(const GoRequest& request);
+
+// The whole of "go": limits, search, closing line, statistics and the bestmove line.
+void runSearch(const GoRequest& request);
+// The request turned into the SearchState limits (no search is run).
+void readGoLimits(const GoRequest& request);
 // The driver's rules after iteration `it` over n root moves with their sorted scores;
 // 1 when the driver ends now.
 int endOfIteration(int it, int n, const int* scores);

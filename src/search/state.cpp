@@ -11,6 +11,7 @@ void resetSearchState() {
     s.rootFailHigh = s.easyMove = s.scoreDrop = s.lastScoreDrop = 0;
     s.nodes = 0;
     s.nodeLimit = NoNodeLimit;
+    s.mateLimit = 0;
     s.pollCountdown = PollInterval;
     s.benchScore = 0;
 }

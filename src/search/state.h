@@ -37,6 +37,7 @@ struct SearchState {
     int lastScoreDrop;
     uint64_t nodes;      // ... to here
     uint64_t nodeLimit;  // the search stops when nodes reaches it
+    int mateLimit;       // "go mate": moves to mate that end the search, 0 none
     int pollCountdown;
     int64_t benchScore;
 };

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "board/notation.h"
 #include "board/position.h"
@@ -154,21 +155,62 @@ const Option options[] = {
     {"Move Overhead", OptionType::Spin, DefaultMoveOverhead, 0, 5000, [](int ms) { searchState.moveOverhead = ms; }},
 };
 
-// A harness's bound on "go": one more "depth" behind the line's own, which overrides them
-// as any later keyword does, and never asks for more than the line did. A full line keeps
-// its own depth.
-int boundGoDepth(int n, char (*tokens)[TokenSize]) {
-    if (shellLimits.goDepth <= 0 || n + 2 > MaxTokens) return n;
-    int depth = -1;
-    for (int i = 1; i + 1 < n; ++i)
-        if (tokenEquals(tokens[i], "depth")) depth = tokenValue(tokens[i + 1]);
-    if (depth < 0 || depth > shellLimits.goDepth) depth = shellLimits.goDepth;
-    std::snprintf(tokens[n], TokenSize, "depth");
-    std::snprintf(tokens[n + 1], TokenSize, "%d", depth);
-    return n + 2;
+int isGoKeyword(const char* t) {
+    for (const char* k : {"infinite", "ponder", "depth", "wtime", "btime", "winc", "binc", "movestogo", "movetime",
+                          "nodes", "mate", "searchmoves"})
+        if (tokenEquals(t, k)) return 1;
+    return 0;
+}
+
+int hasSearchMoves(int n, const char (*tokens)[TokenSize]) {
+    for (int i = 1; i < n; ++i)
+        if (tokenEquals(tokens[i], "searchmoves")) return 1;
+    return 0;
 }
 
 }  // namespace
+
+// Every token from slot 1 on is compared with the keywords, values too (a number matches no
+// keyword); a later keyword overrides an earlier one. "searchmoves" takes the tokens up to
+// the next keyword, and keeps those that are legal moves here.
+void parseGo(int n, const char (*tokens)[TokenSize], GoRequest& request) {
+    request = GoRequest{};
+    for (int i = 1; i < n; ++i) {
+        const char* t = tokens[i];
+        if (tokenEquals(t, "searchmoves")) {
+            request.searchMoveCount = 0;
+            for (; i + 1 < n && !isGoKeyword(tokens[i + 1]); ++i) {
+                const Move m = parseMoveText(tokens[i + 1]);
+                if (m != NoMove && request.searchMoveCount < MaxMoves) request.searchMoves[request.searchMoveCount++] = m;
+            }
+            continue;
+        }
+        // A keyword in the last slot has no value: the value counts as absent.
+        const int value = i + 1 < n ? tokenValue(tokens[i + 1]) : -1;
+        if (tokenEquals(t, "infinite")) request.infinite = 1;
+        else if (tokenEquals(t, "ponder")) request.ponder = 1;
+        else if (tokenEquals(t, "depth")) request.depth = value;
+        else if (tokenEquals(t, "wtime")) request.wtime = value;
+        else if (tokenEquals(t, "btime")) request.btime = value;
+        else if (tokenEquals(t, "winc")) request.winc = value;
+        else if (tokenEquals(t, "binc")) request.binc = value;
+        else if (tokenEquals(t, "movestogo")) request.movestogo = value;
+        else if (tokenEquals(t, "movetime")) request.movetime = value;
+        else if (tokenEquals(t, "nodes")) request.nodes = value;
+        else if (tokenEquals(t, "mate")) request.mate = value;
+    }
+}
+
+void goCommand(int n, const char (*tokens)[TokenSize]) {
+    static GoRequest request;  // the search keeps it; large enough to stay off the stack
+    parseGo(n, tokens, request);
+    if (request.searchMoveCount == 0 && hasSearchMoves(n, tokens))
+        printLine("info string no legal move among searchmoves: searching every move");
+    // A harness's bound on "go": never deeper than it allows nor than the line asked.
+    if (shellLimits.goDepth > 0 && (request.depth < 0 || request.depth > shellLimits.goDepth))
+        request.depth = shellLimits.goDepth;
+    runSearch(request);
+}
 
 int dispatch(std::FILE* file, int duringSearch) {
     char (*tokens)[TokenSize] = tokenArrays[duringSearch ? 1 : 0];
@@ -183,7 +225,7 @@ int dispatch(std::FILE* file, int duringSearch) {
         if (!tokenEquals(tokens[0], c.word)) continue;
         Handler h = duringSearch ? c.searching : c.normal;
         if (!h || n < c.minTokens || n > c.maxTokens) return n;
-        h(h == goCommand ? boundGoDepth(n, tokens) : n, tokens);
+        h(n, tokens);
         return n;
     }
     printLine("info string unknown command: %s", tokens[0]);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "board/notation.h"  // tokenEquals, tokenValue
+#include "search/root.h"     // GoRequest
 #include "shell/input.h"     // LineChars
 
 constexpr const char* EngineName = "Kestrin 10.32f";
@@ -32,7 +33,11 @@ int readLine(std::FILE* file, char (*tokens)[TokenSize]);
 // does. Returns the token count of the line, -1 at the end of its source.
 int dispatch(std::FILE* file, int duringSearch);
 
+// The "go" line as a request for the search.
+void parseGo(int n, const char (*tokens)[TokenSize], GoRequest& request);
+
 // Command handlers, called with the line's token count and tokens.
+void goCommand(int n, const char (*tokens)[TokenSize]);
 void uciCommand();
 void positionCommand(int n, const char (*tokens)[TokenSize]);
 void setOptionCommand(int n, const char (*tokens)[TokenSize]);

@@ -13,7 +13,7 @@
 // Bounds that keep one input quick, none of which rejects any text:
 //  - walks ("eval", "simple", "complex") go at most 2 plies deep;
 //  - "Hash" gets at most 16 MB (the table starts at 16 MB);
-//  - "go" searches at most 3 plies (one bound more on the line; see boundGoDepth);
+//  - "go" searches at most 3 plies (shellLimits.goDepth bounds the request);
 //  - a search reads the rest of the input at its first poll, finds its end there and
 //    stops, so every search, "infinite" and "ponder" too, ends at its first poll; the link
 //    wraps resetSearchState (-Wl,--wrap) so that the first poll comes after FuzzPollNodes
@@ -33,6 +33,7 @@
 #include "board/position.h"
 #include "eval/eval.h"
 #include "search/history.h"
+#include "search/root.h"
 #include "search/state.h"
 #include "search/trans.h"
 #include "shell/engine.h"
@@ -201,7 +202,7 @@ void keepArtifactsHere(int* argc, char*** argv) {
 // Routines wrapped at the link (-Wl,--wrap with their linker names), seen from the shell.
 extern "C" {
 void __real__Z16resetSearchStatev();
-void __real__Z9goCommandiPA64_Kc(int n, const char (*tokens)[64]);
+void __real__Z9runSearchRK9GoRequest(const GoRequest& request);
 void __real__Z8walkEvalii(int depth, int ply);
 void __real__Z11walkComplexii(int depth, int ply);
 uint64_t __real__Z5perfti(int depth);
@@ -214,9 +215,9 @@ void __wrap__Z16resetSearchStatev() {
 }
 
 // A search or a walk must leave the game position exactly as it found it.
-void __wrap__Z9goCommandiPA64_Kc(int n, const char (*tokens)[64]) {
+void __wrap__Z9runSearchRK9GoRequest(const GoRequest& request) {
     keepGame();
-    __real__Z9goCommandiPA64_Kc(n, tokens);
+    __real__Z9runSearchRK9GoRequest(request);
     checkGameKept("go");
 }
 void __wrap__Z8walkEvalii(int depth, int ply) {

@@ -5,22 +5,16 @@
 #include <string>
 
 #include "search/search_env.h"
+#include "shell/uci.h"
 
 namespace {
 
-char tokens[1024][64];
-
-// Splits a "go" line at spaces into the token array; returns the count.
-int tokenizeGo(const std::string& line) {
-    std::istringstream words(line);
-    std::string w;
-    int n = 0;
-    while (words >> w && n < 1024) {
-        std::strncpy(tokens[n], w.c_str(), 63);
-        tokens[n][63] = '\0';
-        ++n;
-    }
-    return n;
+// The limits of a "go" line, read as the shell reads it.
+void readGoLimits(const std::string& line) {
+    static char tokens[MaxTokens][TokenSize];
+    static GoRequest request;
+    parseGo(tokenize(line.c_str(), tokens), tokens, request);
+    readGoLimits(request);
 }
 
 int fakeNow = 0;
@@ -99,7 +93,7 @@ TEST(GoLimits, ParametersBecomeLimits) {
         searchState.movesOption = c.movesOption;
         searchState.moveOverhead = c.moveOverhead;
         pos.turn = c.side;
-        readGoLimits(tokenizeGo(c.line), tokens);
+        readGoLimits(c.line);
         const SearchState& st = searchState;
         EXPECT_EQ(st.timeLimited, c.timeLimited) << c.line;
         if (c.timeLimited) {
@@ -123,12 +117,12 @@ TEST(GoLimits, HugeClocksDoNotWrap) {
     resetSearchState();
     searchState.movesOption = 25;
     pos.turn = White;
-    readGoLimits(tokenizeGo("go wtime 3000000000 winc 99999999999"), tokens);
+    readGoLimits("go wtime 3000000000 winc 99999999999");
     EXPECT_EQ(searchState.timeLimited, 1);
     EXPECT_GT(searchState.targetTime, 1000000);
     EXPECT_GE(searchState.hardTime, searchState.targetTime);
     resetSearchState();
-    readGoLimits(tokenizeGo("go movetime 2000000000"), tokens);
+    readGoLimits("go movetime 2000000000");
     EXPECT_EQ(searchState.hardTime, 2000000000);
     EXPECT_GT(searchState.targetTime, 0);
 }
@@ -235,8 +229,8 @@ TEST_F(FakeClock, PollRules) {
 
 TEST_F(FakeClock, DriverRunsTheDepthAskedFor) {
     ASSERT_TRUE(setSearchPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -"));
-    readGoLimits(tokenizeGo("go depth 3"), tokens);
-    iterativeDeepening<White>();
+    readGoLimits("go depth 3");
+    iterativeDeepening<White>(GoRequest{});
     EXPECT_EQ(searchState.iteration, 3);
     EXPECT_EQ(searchState.stop, 1);
     Move legal[MaxMoves];
@@ -249,8 +243,8 @@ TEST_F(FakeClock, DriverEndsOnTheSoftTime) {
     // three iterations (1200 ms), whatever the iterations find.
     ASSERT_TRUE(setSearchPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -"));
     searchClock = steppingClock;
-    readGoLimits(tokenizeGo("go movetime 200"), tokens);  // soft 1000, hard 200 (poll only)
-    iterativeDeepening<White>();
+    readGoLimits("go movetime 200");  // soft 1000, hard 200 (poll only)
+    iterativeDeepening<White>(GoRequest{});
     EXPECT_LE(searchState.iteration, 3);
     EXPECT_EQ(searchState.stop, 1);
     EXPECT_NE(searchState.bestMove, NoMove);
@@ -258,16 +252,16 @@ TEST_F(FakeClock, DriverEndsOnTheSoftTime) {
 
 TEST_F(FakeClock, OneLegalMoveEndsAfterFourIterations) {
     ASSERT_TRUE(setSearchPosition("b2r2k1/p3qppp/8/8/8/6P1/PPP4P/2Q3RK w - -"));
-    readGoLimits(tokenizeGo("go depth 12"), tokens);
-    iterativeDeepening<White>();
+    readGoLimits("go depth 12");
+    iterativeDeepening<White>(GoRequest{});
     EXPECT_EQ(searchState.iteration, 4);
     EXPECT_EQ(searchState.bestMove, makeMoveWord(G2, G1, Rook));
 }
 
 TEST_F(FakeClock, NoLegalMoveRunsEmptyIterationsToTheEnd) {
     ASSERT_TRUE(setSearchPosition("k7/1Q6/1K6/8/8/8/8/8 b - -"));
-    readGoLimits(tokenizeGo("go infinite"), tokens);
-    iterativeDeepening<Black>();
+    readGoLimits("go infinite");
+    iterativeDeepening<Black>(GoRequest{});
     EXPECT_EQ(searchState.iteration, 63);
     EXPECT_EQ(searchState.bestMove, NoMove);
     EXPECT_EQ(searchState.stop, 0);  // still held: the bestmove waits for stop or ponderhit
