@@ -1,10 +1,12 @@
 // The diagnostic commands: timed tree walks, the position and hash-table displays, and
 // command files.
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 
 #include <sys/stat.h>
 
+#include "board/make.h"
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
@@ -86,6 +88,104 @@ void boardCommand(int, const char (*)[TokenSize]) {
     printLine("rule50moves.................. %10d", pos.rule50moves);
     printLine("keys......................... %10d", pos.keys);
     printLine("static score................. %10d", evaluate(-Infinity, Infinity));
+}
+
+namespace {
+
+char pieceLetter(int code) {
+    constexpr char letters[] = " PNBRQK";
+    const char c = letters[code & 7];
+    return (code & Black) ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The Position as FEN text; the engine keeps no move number, so it reads 1.
+void writeFen(char* out, int size) {
+    int n = 0;
+    auto put = [&](char c) {
+        if (n < size - 1) out[n++] = c;
+    };
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const int code = pos.board[makeSquare(file, rank)];
+            if (code == Empty) {
+                ++empty;
+                continue;
+            }
+            if (empty) put(static_cast<char>('0' + empty));
+            empty = 0;
+            put(pieceLetter(code));
+        }
+        if (empty) put(static_cast<char>('0' + empty));
+        if (rank > 0) put('/');
+    }
+    put(' ');
+    put(pos.turn == White ? 'w' : 'b');
+    put(' ');
+    const int rights = n;
+    if (castlingRight(E1, H1)) put('K');
+    if (castlingRight(E1, A1)) put('Q');
+    if (castlingRight(E8, H8)) put('k');
+    if (castlingRight(E8, A8)) put('q');
+    if (n == rights) put('-');
+    put(' ');
+    char ep[3];
+    squareText(pos.enpassantSquare, ep);
+    if (pos.enpassantSquare) {
+        put(ep[0]);
+        put(ep[1]);
+    } else {
+        put('-');
+    }
+    out[n] = '\0';
+    std::snprintf(out + n, static_cast<size_t>(size - n), " %d 1", pos.rule50moves);
+}
+
+}  // namespace
+
+void displayCommand(int, const char (*tokens)[TokenSize]) {
+    rebuildPosition();
+    printLine(" +---+---+---+---+---+---+---+---+");
+    for (int rank = 7; rank >= 0; --rank) {
+        char row[40];
+        int n = 0;
+        for (int file = 0; file < 8; ++file) {
+            const int code = pos.board[makeSquare(file, rank)];
+            n += std::snprintf(row + n, sizeof row - n, " | %c", code == Empty ? ' ' : pieceLetter(code));
+        }
+        printLine("%s | %d", row, rank + 1);
+        printLine(" +---+---+---+---+---+---+---+---+");
+    }
+    printLine("   a   b   c   d   e   f   g   h");
+    printLine("%s", "");
+    char fen[128];
+    writeFen(fen, sizeof fen);
+    printLine("Fen: %s", fen);
+    printLine("Key: %016" PRIX64, positionKey());
+    printLine("Pawn key: %016" PRIX64, pos.pawnKey);
+    printLine("Material key: %016" PRIX64, pos.materialKey);
+    boardCommand(1, tokens);
+}
+
+// Leaves below each legal move, in the layout testers compare with other engines.
+void perftCommand(int, const char (*tokens)[TokenSize]) {
+    const int depth = walkDepth(tokens[1]);
+    rebuildPosition();
+    Move moves[MaxMoves];
+    const int n = pos.turn == White ? generateRootMoves<White>(moves) : generateRootMoves<Black>(moves);
+    uint64_t total = 0;
+    for (int i = 0; i < n && depth >= 1; ++i) {
+        UndoRecord undo;
+        pos.turn == White ? makeMove<White>(undo, moves[i]) : makeMove<Black>(undo, moves[i]);
+        const uint64_t count = depth == 1 ? 1 : perft(depth - 1);
+        pos.turn == White ? unmakeMove<Black>(undo, moves[i]) : unmakeMove<White>(undo, moves[i]);
+        total += count;
+        char text[6];
+        moveText(moves[i], text);
+        printLine("%s: %" PRIu64, text, count);
+    }
+    printLine("%s", "");
+    printLine("Nodes searched: %" PRIu64, total);
 }
 
 void transCommand(int, const char (*)[TokenSize]) {

@@ -1,9 +1,15 @@
 #include "shell/engine.h"
 #include "shell/uci.h"
 
-int main() {
+#include <cstring>
+
+int main(int argc, char** argv) {
     startUp(DefaultHashMB);
-    readingCycle();
+    // "kestrin bench": the signature search, then exit; testers run it from the command line.
+    if (argc > 1 && std::strcmp(argv[1], "bench") == 0)
+        benchCommand(1, nullptr);
+    else
+        readingCycle();
     shutDown();
     return 0;
 }

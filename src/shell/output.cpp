@@ -2,12 +2,17 @@
 #include <cstdio>
 
 #include "shell/io.h"
+#include "shell/uci.h"
 
 namespace {
 char outputLine[4096];
-}
+int muted = 0;
+}  // namespace
+
+void muteOutput(int on) { muted = on; }
 
 void printLine(const char* format, ...) {
+    if (muted) return;
     va_list args;
     va_start(args, format);
     int length = std::vsnprintf(outputLine, sizeof outputLine, format, args);

@@ -86,6 +86,9 @@ constexpr Command commands[] = {
     {"board", 1, 1, boardCommand, nullptr},
     {"trans", 1, 1, transCommand, nullptr},
     {"pgo", 2, 2, pgoCommand, nullptr},
+    {"bench", 1, 1, benchCommand, nullptr},
+    {"d", 1, 1, displayCommand, nullptr},
+    {"perft", 2, 2, perftCommand, nullptr},
     // Protocol words the engine has no use for: known, so not reported as unknown.
     {"debug", 1, MaxTokens, nullptr, nullptr},
     {"register", 1, MaxTokens, nullptr, nullptr},

@@ -1,6 +1,7 @@
 // Command lines: tokenizer, line reader, dispatcher and the command handlers.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "board/notation.h"  // tokenEquals, tokenValue
@@ -33,6 +34,20 @@ int readLine(std::FILE* file, char (*tokens)[TokenSize]);
 // does. Returns the token count of the line, -1 at the end of its source.
 int dispatch(std::FILE* file, int duringSearch);
 
+// Drops every line printLine is given while on (the bench's searches speak through it).
+void muteOutput(int on);
+
+// The bench: positions searched to a fixed depth, one after the other, each from a new game.
+struct BenchCase {
+    const char* fen;
+    int depth;
+};
+constexpr int BenchHashMB = 16;
+int benchCaseCount();
+const BenchCase& benchCase(int i);
+// One position's search; its node count (the Position is the case's afterwards).
+uint64_t benchSearch(const BenchCase& c);
+
 // The "go" line as a request for the search.
 void parseGo(int n, const char (*tokens)[TokenSize], GoRequest& request);
 
@@ -47,3 +62,6 @@ void complexCommand(int n, const char (*tokens)[TokenSize]);
 void boardCommand(int n, const char (*tokens)[TokenSize]);
 void transCommand(int n, const char (*tokens)[TokenSize]);
 void pgoCommand(int n, const char (*tokens)[TokenSize]);
+void benchCommand(int n, const char (*tokens)[TokenSize]);
+void displayCommand(int n, const char (*tokens)[TokenSize]);
+void perftCommand(int n, const char (*tokens)[TokenSize]);

@@ -535,4 +535,75 @@ TEST(ClientProtocol, LineStopsAtARepetitionAndGivesNoPonderMove) {
     EXPECT_TRUE(startsWith(lines.back(), "bestmove a8a7 ponder ")) << lines.back();
 }
 
+TEST(AnalysisProtocol, SearchMovesRestrictsTheRoot) {
+    EngineProcess engine;
+    start(engine);
+    struct Case { const char* position; const char* go; std::set<std::string> allowed; };
+    const Case cases[] = {
+        // The mate a1a8 is left out: only the king moves are searched.
+        {"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "go depth 6 searchmoves g1f1 g1h1", {"g1f1", "g1h1"}},
+        {"position startpos", "go depth 6 searchmoves a2a3 h2h3", {"a2a3", "h2h3"}},
+        // Moves that are not legal here are dropped; the keywords after the list still count.
+        {"position startpos", "go searchmoves e2e5 h2h4 depth 5", {"h2h4"}},
+    };
+    for (const Case& c : cases) {
+        const Lines lines = search(engine, {c.position, c.go});
+        const auto best = words(lines.back());
+        ASSERT_GE(best.size(), 2u);
+        EXPECT_TRUE(c.allowed.count(best[1])) << c.go << ": " << lines.back();
+        for (const std::string& l : lines) {
+            const auto w = words(l);
+            const auto pv = std::find(w.begin(), w.end(), "pv");
+            if (pv != w.end() && pv + 1 != w.end()) {
+                EXPECT_TRUE(c.allowed.count(pv[1])) << c.go << ": " << l;
+            }
+        }
+    }
+    // One move given: searched like a single legal move, four iterations at most.
+    Lines lines = search(engine, {"position startpos", "go depth 10 searchmoves e2e4"});
+    EXPECT_EQ(finalLineOf(lines).value.at("depth"), "4");
+    EXPECT_EQ(lines.back().substr(0, 13), "bestmove e2e4");
+    // None of them legal: every move is searched, and the engine says so.
+    lines = search(engine, {"position startpos", "go depth 3 searchmoves e2e5 a1a2"});
+    EXPECT_EQ(countPrefix(lines, "info string no legal move among searchmoves"), 1);
+    EXPECT_EQ(finalLineOf(lines).value.at("depth"), "3");
+}
+
+TEST(AnalysisProtocol, GoMateFindsTheMateAndStopsByItself) {
+    struct Case { const char* fen; int mateIn; std::set<std::string> keys; };
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, {"a1a8"}},
+        {"r5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", 1, {"a8a1"}},
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 2, {"c6b6", "c6c7"}},
+        {"2k5/8/1K6/8/8/8/8/7R w - - 0 1", 2, {"h1d1"}},
+        {"1k6/8/8/2K5/8/8/8/7R w - - 0 1", 3, {"c5b6", "c5c6"}},
+        {"7q/8/8/8/3k4/8/8/K7 b - - 0 1", 3, {"d4c3", "h8h2", "h8b8"}},
+    };
+    EngineProcess engine;
+    start(engine);
+    for (const Case& c : cases) {
+        // Asked for a mate in more moves than needed, too: any mate within the number ends it.
+        for (int asked : {c.mateIn, c.mateIn + 1}) {
+            const std::string go = "go mate " + std::to_string(asked);
+            const Lines lines = search(engine, {std::string("position fen ") + c.fen, go}, 10000);
+            const auto best = words(lines.back());
+            ASSERT_GE(best.size(), 2u) << c.fen;
+            const auto score = words(finalLineOf(lines).value.at("score"));
+            ASSERT_EQ(score.size(), 2u) << c.fen;
+            EXPECT_EQ(score[0], "mate") << c.fen << " " << go;
+            EXPECT_GE(std::stoi(score[1]), c.mateIn) << c.fen << " " << go;
+            EXPECT_LE(std::stoi(score[1]), asked) << c.fen << " " << go;
+            if (asked == c.mateIn) {
+                EXPECT_TRUE(c.keys.count(best[1])) << c.fen << " " << go << ": " << lines.back();
+            }
+        }
+    }
+    // No mate to be had: the search goes on until "stop".
+    sendLine(engine, "position startpos");
+    sendLine(engine, "go mate 2");
+    EXPECT_EQ(countPrefix(drain(engine, 300), "bestmove"), 0);
+    sendLine(engine, "stop");
+    untilBestmove(engine, 2000);
+}
+
 }  // namespace

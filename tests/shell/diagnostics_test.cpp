@@ -128,4 +128,76 @@ TEST(Diagnostics, WalksResetTheCounters) {
     EXPECT_EQ(scores[0], scores[1]);
 }
 
+// "d": the diagram, the FEN as the engine reads it back, the keys, then the "board" lines.
+TEST(Diagnostics, DisplayShowsDiagramFenAndKeys) {
+    Lines out = engineOutput("d\nposition fen r3k2r/8/8/3pP3/8/8/8/R3K2R w Kq d6 7 30\nd\n");
+    ASSERT_EQ(out.size(), 2 * (19 + 4 + 11u));
+    EXPECT_EQ(out[0], " +---+---+---+---+---+---+---+---+");
+    EXPECT_EQ(out[1], " | r | n | b | q | k | b | n | r | 8");
+    EXPECT_EQ(out[15], " | R | N | B | Q | K | B | N | R | 1");
+    EXPECT_EQ(out[17], "   a   b   c   d   e   f   g   h");
+    EXPECT_EQ(out[19], "Fen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    EXPECT_EQ(out[20].substr(0, 5), "Key: ");
+    EXPECT_EQ(out[20].size(), 5u + 16u);
+    const size_t second = 19 + 4 + 11;
+    EXPECT_EQ(out[second + 7], " |   |   |   | p | P |   |   |   | 5");
+    EXPECT_EQ(out[second + 19], "Fen: r3k2r/8/8/3pP3/8/8/8/R3K2R w Kq d6 7 1");
+    EXPECT_NE(out[second + 20], out[20]);  // another position, another key
+    EXPECT_EQ(displayValue(Lines(out.begin() + second, out.end()), "enpassant square"), "d6");
+}
+
+// "perft N": one line per legal move with its leaves, then the total.
+TEST(Diagnostics, PerftDividesByTheFirstMove) {
+    struct Case { const char* position; int depth; const char* someLine; uint64_t total; size_t moves; };
+    const Case cases[] = {
+        {"position startpos", 3, "e2e4: 600", 8902, 20},
+        {"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2, "e1g1: 43", 2039, 48},
+        {"position fen 8/8/8/2k5/2pP4/8/B7/4K3 b - d3 0 3", 3, "c4d3: 78", 492, 8},
+        {"position fen 8/8/8/2k5/2pP4/8/B7/4K3 b - d3 0 3", 1, "c4d3: 1", 8, 8},
+    };
+    for (const Case& c : cases) {
+        Lines out = engineOutput(std::string(c.position) + "\nperft " + std::to_string(c.depth) + "\n");
+        ASSERT_EQ(out.size(), c.moves + 2) << c.position;
+        EXPECT_EQ(countOf(out, c.someLine), 1) << c.position;
+        EXPECT_EQ(out[c.moves], "") << c.position;
+        EXPECT_EQ(out.back(), "Nodes searched: " + std::to_string(c.total)) << c.position;
+        uint64_t sum = 0;
+        for (size_t i = 0; i < c.moves; ++i) sum += std::stoull(out[i].substr(out[i].find(": ") + 2));
+        EXPECT_EQ(sum, c.total) << c.position;
+    }
+}
+
+// "bench": one line per position and the total; the same total at the prompt after a search,
+// and the game position is kept.
+TEST(Diagnostics, BenchIsTheSameEveryTime) {
+    EngineProcess engine;
+    ASSERT_TRUE(startEngine(engine));
+    sendLine(engine, "position startpos moves e2e4");
+    sendLine(engine, "go depth 5");
+    bool found = false;
+    waitFor(engine, "bestmove", 10000, &found);  // a search first: the bench must not depend on it
+    ASSERT_TRUE(found);
+    Lines totals;
+    for (int run = 0; run < 2; ++run) {
+        sendLine(engine, "bench");
+        for (std::string l; readLine(engine, l, 120000);) {
+            if (l.find(" nodes ") != std::string::npos && l.size() > 4 && l.compare(l.size() - 4, 4, " nps") == 0) {
+                totals.push_back(l.substr(0, l.find(' ')));
+                break;
+            }
+        }
+    }
+    ASSERT_EQ(totals.size(), 2u);
+    EXPECT_EQ(totals[0], totals[1]);
+    std::ifstream recorded(KESTRIN_SOURCE_DIR "/bench/signature");
+    std::string signature;
+    recorded >> signature;
+    EXPECT_EQ(totals[0], signature) << "a change altered the search: bench/signature must say so";
+    sendLine(engine, "board");
+    sendLine(engine, "isready");
+    EXPECT_EQ(displayValue(waitFor(engine, "readyok", 5000), "keys"), "1");  // the game goes on
+    sendLine(engine, "quit");
+    EXPECT_EQ(waitExit(engine, 5000), 0);
+}
+
 }  // namespace

@@ -158,6 +158,9 @@ TEST_F(Hostile, TenThousandLinesOfRandomBytesAreIgnored) {
     std::mt19937 random(20240611);
     std::string bytes;
     for (int line = 0; line < 10000; ++line) {
+        // A control byte first: random bytes can spell a one-letter command ("d"), and
+        // commands have tests of their own.
+        bytes += '\x01';
         int length = random() % 120;
         for (int i = 0; i < length; ++i) {
             char c = static_cast<char>(random() & 255);
