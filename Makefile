@@ -22,8 +22,10 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 windows:
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF
+	# The toolchain through the environment: CMake reads it only for a new build directory,
+	# and as a -D it would be reported unused on every later run.
+	CMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake cmake -S . -B $(WINDOWS_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 clean:
