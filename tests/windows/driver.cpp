@@ -191,11 +191,12 @@ bool anyStarts(const std::vector<std::string>& lines, const std::string& prefix)
     return false;
 }
 
-// Nodes of the last "info depth 10" line, or -1.
+// Nodes of the last "info depth 10 score" line, or -1. The "currmove" lines of a long
+// iteration come by the clock, so only the iteration's result line can be compared.
 long long depthTenNodes(const std::vector<std::string>& lines) {
     long long nodes = -1;
     for (const std::string& l : lines) {
-        if (l.compare(0, 14, "info depth 10 ") != 0) continue;
+        if (l.compare(0, 20, "info depth 10 score ") != 0) continue;
         size_t at = l.find(" nodes ");
         if (at != std::string::npos) nodes = std::atoll(l.c_str() + at + 7);
     }

@@ -29,14 +29,15 @@ if grep -qi warning <<< "$log"; then
   exit 1
 fi
 
-# The node count of "go depth 10" from the start position on a fresh Linux engine; input
-# stays open until the bestmove, since end of input would end the search.
+# The node count of "go depth 10" from the start position on a fresh Linux engine, from the
+# iteration's result line; input stays open until the bestmove, since end of input would end
+# the search.
 coproc engine { "$linux"; }
 printf 'uci\nposition startpos\ngo depth 10\n' >&"${engine[1]}"
 nodes=
 while IFS= read -r -t 60 line <&"${engine[0]}"; do
   case $line in
-    "info depth 10 "*) nodes=${line#* nodes }; nodes=${nodes%% *} ;;
+    "info depth 10 score "*) nodes=${line#* nodes }; nodes=${nodes%% *} ;;
     bestmove*) break ;;
   esac
 done
