@@ -177,7 +177,8 @@ int inputWaiting() {
             return events > 1 ? 1 : 0;
         }
         DWORD available = 0;
-        // A failing query counts as input waiting; the read then meets end of input.
+        // A failing query counts as input waiting; the read then meets end of input. (Wine
+        // fails it for a Unix pipe it was handed: there each poll waits for a whole line.)
         if (!PeekNamedPipe(inputHandle, nullptr, 0, nullptr, &available, nullptr)) return 1;
         if (available == 0) return 0;
         // No more than the pipe holds, so this read cannot block.
