@@ -17,6 +17,7 @@
 #include "search/walks.h"
 #include "shell/engine.h"
 #include "shell/io.h"
+#include "shell/platform.h"
 #include "shell/uci.h"
 
 namespace {
@@ -57,11 +58,7 @@ void timedWalk(Walk walk, int depth) {
 
 int castlingRight(Square king, Square rook) { return pos.moved[king] == 0 && pos.moved[rook] == 0; }
 
-struct FileId {
-    dev_t device;
-    ino_t inode;
-};
-FileId runningFiles[MaxFileDepth];
+FileKey runningFiles[MaxFileDepth];
 int fileDepth = 0;
 
 }  // namespace
@@ -200,11 +197,18 @@ void pgoCommand(int, const char (*tokens)[TokenSize]) {
     // Only regular files: a directory reads nothing and a named pipe could block forever.
     struct stat info;
     if (stat(tokens[1], &info) != 0 || !S_ISREG(info.st_mode)) return;
-    for (int i = 0; i < fileDepth; ++i)
-        if (runningFiles[i].device == info.st_dev && runningFiles[i].inode == info.st_ino) return;
     std::FILE* file = std::fopen(tokens[1], "r");
     if (!file) return;
-    runningFiles[fileDepth++] = {info.st_dev, info.st_ino};
+    // A file that cannot be told apart from the running ones might be one of them.
+    FileKey key;
+    int running = !fileKeyOf(file, key);
+    for (int i = 0; i < fileDepth && !running; ++i)
+        running = runningFiles[i].volume == key.volume && runningFiles[i].index == key.index;
+    if (running) {
+        std::fclose(file);
+        return;
+    }
+    runningFiles[fileDepth++] = key;
     // A file without "quit" ends here and standard input takes over again.
     while (!searchState.quit && dispatch(file, 0) >= 0) {
     }

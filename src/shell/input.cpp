@@ -4,8 +4,14 @@
 #include <chrono>
 #include <cstring>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include "shell/io.h"
 
@@ -37,29 +43,56 @@ int completePiece(int& newline) {
     return -1;
 }
 
-// One read(2) into the free room; returns the byte count, 0 at end of input, -1 when
-// nothing could be read now (a non-blocking descriptor with no data).
-int fill() {
+#ifdef _WIN32
+
+// Binary, so that CR LF meets the engine's own CR rule and a Ctrl-Z byte is only a byte.
+[[maybe_unused]] const int binaryInput = _setmode(_fileno(stdin), _O_BINARY);
+
+// One read of at most count bytes: the byte count, 0 at end of input or on an error.
+// A pipe read blocks only when the pipe is empty, and callers that must not block ask for
+// no more than it holds.
+int readSome(char* to, int count) {
+    int n = _read(0, to, static_cast<unsigned>(count));
+    return n > 0 ? n : 0;
+}
+
+void awaitInput() {}
+
+#else
+
+// One read(2): the byte count, 0 at end of input or on an error, -1 when nothing could be
+// read now (a non-blocking descriptor with no data).
+int readSome(char* to, int count) {
+    for (;;) {
+        ssize_t n = read(0, to, count);
+        if (n >= 0) return static_cast<int>(n);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return -1;
+        return 0;  // a read error ends the input like a closed pipe
+    }
+}
+
+// Descriptor left non-blocking by someone else: wait for data instead of spinning.
+void awaitInput() {
+    pollfd p{0, POLLIN, 0};
+    poll(&p, 1, -1);
+}
+
+#endif
+
+// One read into the free room, of at most limit bytes; returns the byte count, 0 at end of
+// input, -1 when nothing could be read now.
+int fill(int limit = BufferSize) {
     if (begin > 0) {
         std::memmove(buffer, buffer + begin, end - begin);
         end -= begin;
         begin = 0;
     }
-    for (;;) {
-        ssize_t n = read(0, buffer + end, BufferSize - end);
-        if (n > 0) {
-            end += static_cast<int>(n);
-            return static_cast<int>(n);
-        }
-        if (n == 0) {
-            endOfInput = 1;
-            return 0;
-        }
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return -1;
-        endOfInput = 1;  // a read error ends the input like a closed pipe
-        return 0;
-    }
+    int room = BufferSize - end;
+    int n = readSome(buffer + end, limit < room ? limit : room);
+    if (n > 0) end += n;
+    if (n == 0) endOfInput = 1;
+    return n;
 }
 
 int takePiece(char* line, int length, int newline) {
@@ -87,11 +120,7 @@ int readInputLine(char* line) {
             line[0] = '\0';
             return -1;
         }
-        if (fill() < 0) {
-            // Descriptor left non-blocking by someone else: wait for data instead of spinning.
-            pollfd p{0, POLLIN, 0};
-            poll(&p, 1, -1);
-        }
+        if (fill() < 0) awaitInput();
     }
 }
 
@@ -116,6 +145,50 @@ int readFileLine(std::FILE* file, char* line) {
     return length;
 }
 
+#ifdef _WIN32
+
+namespace {
+HANDLE inputHandle = nullptr;
+int inputIsConsole = 0;
+int inputKnown = 0;
+
+void learnInput() {
+    inputKnown = 1;
+    inputHandle = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    inputIsConsole = GetConsoleMode(inputHandle, &mode) ? 1 : 0;
+    if (!inputIsConsole) return;
+    // Window and mouse events would count as pending input that no read ever returns.
+    SetConsoleMode(inputHandle, mode & ~static_cast<DWORD>(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
+    FlushConsoleInputBuffer(inputHandle);
+}
+}  // namespace
+
+int inputWaiting() {
+    for (;;) {
+        int newline;
+        if (completePiece(newline) >= 0 || endOfInput) return 1;
+        if (!inputKnown) learnInput();
+        if (inputIsConsole) {
+            // The console's line reader hands out nothing before Enter; one event alone is
+            // most often the key-up left over from the last line's Enter.
+            DWORD events = 0;
+            if (!GetNumberOfConsoleInputEvents(inputHandle, &events)) return 1;
+            return events > 1 ? 1 : 0;
+        }
+        DWORD available = 0;
+        // A failing query counts as input waiting; the read then meets end of input. (Wine
+        // fails it for a Unix pipe it was handed: there each poll waits for a whole line.)
+        if (!PeekNamedPipe(inputHandle, nullptr, 0, nullptr, &available, nullptr)) return 1;
+        if (available == 0) return 0;
+        // No more than the pipe holds, so this read cannot block.
+        int limit = available < static_cast<DWORD>(BufferSize) ? static_cast<int>(available) : BufferSize;
+        fill(limit);
+    }
+}
+
+#else
+
 int inputWaiting() {
     // Readable or hung up means one read cannot block. Take in what arrived and answer yes
     // only for a whole line, so the poll never waits for the rest of a line.
@@ -134,7 +207,12 @@ int inputWaiting() {
     }
 }
 
+#endif
+
 void resetInput() {
     begin = end = 0;
     endOfInput = 0;
+#ifdef _WIN32
+    inputKnown = 0;
+#endif
 }

@@ -14,7 +14,8 @@ int readInputLine(char* line);
 int readFileLine(std::FILE* file, char* line);
 
 // 1 when the next readInputLine will not block: a whole line (or a full piece) is buffered,
-// or end of input was met. Never blocks itself.
+// or end of input was met. Never blocks itself. On a Windows console, where only whole
+// lines can be read, two or more pending console events count as waiting.
 int inputWaiting();
 
 // Forgets buffered input and any end of input seen (for tests that re-point descriptor 0).

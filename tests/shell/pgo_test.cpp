@@ -69,6 +69,20 @@ TEST_F(CommandFiles, AFileRunningItselfIsNotFollowed) {
     EXPECT_EQ(countOf(run("pgo a\n"), "readyok"), 2);
 }
 
+// The nested file runs in place, then the outer file goes on after its "pgo" line. Inside,
+// the running outer file is refused under its own name and under a second name (a hard link).
+TEST_F(CommandFiles, ANestedFileRunsInPlace) {
+    writeFile("outer", "isready\npgo inner\nposition startpos moves e2e4\nboard\n");
+    writeFile("inner", "position startpos moves d2d4 d7d5\nboard\npgo outer\npgo alias\npgo inner\n");
+    ASSERT_EQ(link((dir + "/outer").c_str(), (dir + "/alias").c_str()), 0);
+    Lines out = run("pgo outer\nisready\n");
+    EXPECT_EQ(displayValues(out, "keys"), (Lines{"2", "1"}));
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.front(), "readyok");
+    EXPECT_EQ(out.back(), "readyok");
+    EXPECT_EQ(countOf(out, "readyok"), 2);
+}
+
 TEST_F(CommandFiles, NestingStopsAtEightFiles) {
     for (int i = 0; i < 12; ++i) writeFile("f" + std::to_string(i), "isready\npgo f" + std::to_string(i + 1) + "\n");
     EXPECT_EQ(countOf(run("pgo f0\nisready\n"), "readyok"), 8 + 1);
