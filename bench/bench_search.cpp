@@ -49,8 +49,8 @@ bool setFen(const char* fen) {
             tokens[n][len++] = *c;
         }
     }
-    if (n < 11 || !parseFen(tokens)) return false;
-    rebuildPosition();
+    if (n < 11 || !parseFen(pos, tokens)) return false;
+    rebuildPosition(pos);
     return true;
 }
 
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     searchState.uciMode = 0;
     searchState.movesOption = 25;
     transAllocate(64);
-    allocateEvalCaches();
+    allocateEvalCaches(evalCaches);
 
     std::vector<double> rates;
     std::vector<uint32_t> counts;

@@ -1,28 +1,32 @@
 #include "eval/material.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "board/tables.h"
 #include "eval/endgame.h"
 #include "eval/eval.h"
 #include "eval/pst.h"
 
-MaterialEntry* materialCache = nullptr;
-PawnEntry* pawnCache = nullptr;
-
-void allocateEvalCaches() {
-    freeEvalCaches();
+void allocateEvalCaches(EvalCaches& caches) {
+    freeEvalCaches(caches);
     // calloc clears every key half, sum, count, flag and scale to 0.
-    materialCache = static_cast<MaterialEntry*>(std::calloc(EvalCacheSize, sizeof(MaterialEntry)));
-    pawnCache = static_cast<PawnEntry*>(std::calloc(EvalCacheSize, sizeof(PawnEntry)));
-    if (materialCache == nullptr || pawnCache == nullptr) std::abort();  // start-up cannot go on without them
+    caches.material = static_cast<MaterialEntry*>(std::calloc(EvalCacheSize, sizeof(MaterialEntry)));
+    caches.pawns = static_cast<PawnEntry*>(std::calloc(EvalCacheSize, sizeof(PawnEntry)));
+    if (caches.material == nullptr || caches.pawns == nullptr) std::abort();  // the engine cannot go on without them
 }
 
-void freeEvalCaches() {
-    std::free(materialCache);
-    std::free(pawnCache);
-    materialCache = nullptr;
-    pawnCache = nullptr;
+void freeEvalCaches(EvalCaches& caches) {
+    std::free(caches.material);
+    std::free(caches.pawns);
+    caches.material = nullptr;
+    caches.pawns = nullptr;
+}
+
+void clearEvalCaches(EvalCaches& caches) {
+    // The same all-zero bytes as calloc's, so a cleared cache answers as a fresh one.
+    std::memset(caches.material, 0, EvalCacheSize * sizeof(MaterialEntry));
+    std::memset(caches.pawns, 0, EvalCacheSize * sizeof(PawnEntry));
 }
 
 namespace {
@@ -32,8 +36,8 @@ MaterialCounts countsOf(const PieceList& l) {
             l.list[Rook].count, l.list[Queen].count,  l.pieceCount};
 }
 
-void computeMaterial(MaterialEntry& e) {
-    const MaterialCounts c[2] = {countsOf(listOf(White)), countsOf(listOf(Black))};
+void computeMaterial(const Position& pos, MaterialEntry& e) {
+    const MaterialCounts c[2] = {countsOf(listOf(pos, White)), countsOf(listOf(pos, Black))};
     const MaterialCounts& w = c[0];
     const MaterialCounts& b = c[1];
     const int pieces = 325 * (w.knights - b.knights) + 325 * (w.bishops - b.bishops) + 500 * (w.rooks - b.rooks) +
@@ -59,13 +63,13 @@ struct PawnSums {
 // Structure terms of Us's pawns, positive = good for Us; passed pawns and home-rank pawns
 // are written into the entry.
 template <Colour Us>
-PawnSums pawnStructure(uint8_t* passerList, uint8_t& passerTotal, uint8_t& homeRank) {
+PawnSums pawnStructure(const Position& pos, uint8_t* passerList, uint8_t& passerTotal, uint8_t& homeRank) {
     constexpr Colour Them = opposite(Us);
     constexpr int Up = Us == White ? 16 : -16;
     constexpr int ownPawn = pieceCode(Us, Pawn);
     constexpr int ci = colourIndex(Us);
-    const PieceList& us = listOf(Us);
-    const PieceList& them = listOf(Them);
+    const PieceList& us = listOf(pos, Us);
+    const PieceList& them = listOf(pos, Them);
     const int* board = pos.board;
     const int* ownAttacks = us.pawnAttacks;
     const int* enemyAttacks = them.pawnAttacks;
@@ -150,9 +154,9 @@ PawnSums pawnStructure(uint8_t* passerList, uint8_t& passerTotal, uint8_t& homeR
     return sum;
 }
 
-void computePawns(PawnEntry& e) {
-    const PawnSums w = pawnStructure<White>(e.whitePassers, e.whitePasserCount, e.whiteSecondRankPawns);
-    const PawnSums b = pawnStructure<Black>(e.blackPassers, e.blackPasserCount, e.blackSeventhRankPawns);
+void computePawns(const Position& pos, PawnEntry& e) {
+    const PawnSums w = pawnStructure<White>(pos, e.whitePassers, e.whitePasserCount, e.whiteSecondRankPawns);
+    const PawnSums b = pawnStructure<Black>(pos, e.blackPassers, e.blackPasserCount, e.blackSeventhRankPawns);
     e.pawnMg = static_cast<int16_t>(w.mg - b.mg);
     e.pawnEg = static_cast<int16_t>(w.eg - b.eg);
 }
@@ -163,11 +167,12 @@ namespace {
 
 // Direct-mapped: the entry at the key's index is used as it is when both halves match, and is
 // computed anew over whatever it held otherwise.
-template <class Entry, void (*compute)(Entry&)> const Entry& probe(Entry* cache, HashKey key) {
+template <class Entry, void (*compute)(const Position&, Entry&)>
+const Entry& probe(const Position& pos, Entry* cache, HashKey key) {
     const uint32_t low = keyLow(key), high = keyHigh(key);
     Entry& e = cache[low & EvalCacheMask];
     if (e.keyLow != low || e.keyHigh != high) {
-        compute(e);
+        compute(pos, e);
         e.keyLow = low;
         e.keyHigh = high;
     }
@@ -176,6 +181,10 @@ template <class Entry, void (*compute)(Entry&)> const Entry& probe(Entry* cache,
 
 }  // namespace
 
-const MaterialEntry& probeMaterial() { return probe<MaterialEntry, computeMaterial>(materialCache, pos.materialKey); }
+const MaterialEntry& probeMaterial(const Position& pos, EvalCaches& caches) {
+    return probe<MaterialEntry, computeMaterial>(pos, caches.material, pos.materialKey);
+}
 
-const PawnEntry& probePawns() { return probe<PawnEntry, computePawns>(pawnCache, pos.pawnKey); }
+const PawnEntry& probePawns(const Position& pos, EvalCaches& caches) {
+    return probe<PawnEntry, computePawns>(pos, caches.pawns, pos.pawnKey);
+}

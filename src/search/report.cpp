@@ -73,7 +73,7 @@ void printBestMove() {
     // The PV is read only while the position is still the one searched: a held-back bestmove
     // may be asked for after the position has changed.
     Move line[PvLength] = {best, NoMove};
-    if (best != NoMove && (pos.turn == White ? isValidMove<White>(best) : isValidMove<Black>(best)))
+    if (best != NoMove && (pos.turn == White ? isValidMove<White>(pos, best) : isValidMove<Black>(pos, best)))
         readPrincipalVariation(0, best, line);
     if (line[1] == NoMove) {
         printLine("bestmove %s", first);

@@ -6,10 +6,10 @@
 #include "board/exchange.h"
 #include "board/make.h"
 #include "board/movegen.h"
-#include "board/notation.h"
 #include "board/position.h"
 #include "search/search.h"
 #include "shell/io.h"
+#include "shell/uci.h"  // tokenEquals, tokenValue: readGoLimits still reads the go tokens
 
 int (*searchClock)() = clockMs;
 
@@ -21,16 +21,16 @@ int clampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN
 template <Colour Us> int searchRootMove(Move m, int childDepth, int checkFlag, int alpha, int beta, int nodeType) {
     UndoRecord undo;
     Move reply;  // the root has no use for the child's best move
-    makeMove<Us>(undo, m);
+    makeMove<Us>(pos, undo, m);
     const int score = -search<opposite(Us)>(childDepth, 1, checkFlag, -beta, -alpha, nodeType, reply);
-    unmakeMove<Us>(undo, m);
+    unmakeMove<Us>(pos, undo, m);
     return score;
 }
 
 }  // namespace
 
 template <Colour Us> int rootChildDepth(int depth, Move m, int& checkFlag) {
-    checkFlag = givesCheck<Us>(m);
+    checkFlag = givesCheck<Us>(pos, m);
     const int e = (checkFlag ? 4 : 0) + tacticalExtension<Us>(m);
     return e > 4 ? depth : depth - 4 + e;
 }
@@ -139,12 +139,12 @@ void applyPollStopRules(int elapsed) {
 template <Colour Us> void iterativeDeepening() {
     SearchState& st = searchState;
     st.startTime = searchClock();
-    rebuildPosition();
+    rebuildPosition(pos);
     clearHistory();
     nextDate();
     Move moves[MaxMoves];
     int scores[MaxMoves + 1] = {};
-    const int n = generateRootMoves<Us>(moves);
+    const int n = generateRootMoves<Us>(pos, moves);
     if (n == 1) {
         st.depthLimited = 1;
         st.maxDepth = 4;

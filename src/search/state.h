@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "board/position.h"
+#include "eval/eval.h"
+
 struct SearchState {
     int uciMode;        // 1 once "uci" arrived
     int movesOption;    // "Moves": default moves to go, 20..30
@@ -32,6 +35,11 @@ struct SearchState {
 };
 
 extern SearchState searchState;
+
+// The game position, which the search also plays its lines on, and the evaluation caches
+// of the one searching thread.
+extern Position pos;
+extern EvalCaches evalCaches;
 
 // stop .. nodes = 0, pollCountdown = 10000, benchScore = 0; uciMode, movesOption, startTime kept.
 void resetSearchState();

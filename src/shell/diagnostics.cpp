@@ -19,15 +19,14 @@
 
 namespace {
 
-// Deeper walks could never finish, but their first line down would already run past the
-// key history and the per-ply tables; the search itself stops at 63 plies. The bound is
-// shellLimits.walkDepth, 64 unless a harness lowers it.
-
 // Command files running command files: deeper nesting is not followed.
 constexpr int MaxFileDepth = 8;
 
 enum class Walk { Eval, Simple, Complex };
 
+// Deeper walks could never finish, and a deep enough one would run its first line down past
+// the key history and the per-ply tables (the search has MaxPly against that). The bound is
+// shellLimits.walkDepth, 64 unless a harness lowers it.
 int walkDepth(const char* token) {
     int depth = tokenValue(token);
     return depth > shellLimits.walkDepth ? shellLimits.walkDepth : depth;
@@ -35,12 +34,12 @@ int walkDepth(const char* token) {
 
 void timedWalk(Walk walk, int depth) {
     resetSearchState();
-    rebuildPosition();
+    rebuildPosition(pos);
     clearHistory();
     int start = clockMs();
     switch (walk) {
     case Walk::Eval: walkEval(depth, 0); break;
-    case Walk::Simple: searchState.nodes = static_cast<uint32_t>(perft(depth)); break;
+    case Walk::Simple: searchState.nodes = static_cast<uint32_t>(perft(pos, depth)); break;
     case Walk::Complex: walkComplex(depth, 0); break;
     }
     int elapsed = clockMs() - start;
@@ -69,13 +68,13 @@ void simpleCommand(int, const char (*tokens)[TokenSize]) { timedWalk(Walk::Simpl
 void complexCommand(int, const char (*tokens)[TokenSize]) { timedWalk(Walk::Complex, walkDepth(tokens[1])); }
 
 void boardCommand(int, const char (*)[TokenSize]) {
-    rebuildPosition();
+    rebuildPosition(pos);
     clearHistory();
     char enpassant[3];
     char capture[3];
     squareText(pos.enpassantSquare, enpassant);
     squareText(pos.captureSquare, capture);
-    printLine("winner....................... %10d", winner());
+    printLine("winner....................... %10d", winner(pos));
     printLine("white O-O.................... %10d", castlingRight(E1, H1));
     printLine("white O-O-O.................. %10d", castlingRight(E1, A1));
     printLine("black O-O.................... %10d", castlingRight(E8, H8));
@@ -85,7 +84,7 @@ void boardCommand(int, const char (*)[TokenSize]) {
     printLine("capture square............... %10s", capture);
     printLine("rule50moves.................. %10d", pos.rule50moves);
     printLine("keys......................... %10d", pos.keys);
-    printLine("static score................. %10d", evaluate(-Infinity, Infinity));
+    printLine("static score................. %10d", evaluate(pos, evalCaches, -Infinity, Infinity));
 }
 
 void transCommand(int, const char (*)[TokenSize]) {

@@ -17,10 +17,10 @@ void startUp(int hashMB) {
     searchState.uciMode = 0;
     searchState.movesOption = 25;
     transAllocate(hashMB);
-    allocateEvalCaches();
-    setStartPosition();
+    allocateEvalCaches(evalCaches);
+    setStartPosition(pos);
     resetSearchState();
-    rebuildPosition();
+    rebuildPosition(pos);
     clearHistory();
     printLine("\n%s\n", EngineName);
 }
@@ -31,5 +31,5 @@ void readingCycle() {
 
 void shutDown() {
     transFree();
-    freeEvalCaches();
+    freeEvalCaches(evalCaches);
 }

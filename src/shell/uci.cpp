@@ -83,9 +83,9 @@ char tokenArrays[2][MaxTokens][TokenSize];
 
 void playMoveTexts(int first, int n, Tokens tokens) {
     for (int i = first; i < n; ++i) {
-        Move m = parseMoveText(tokens[i]);
+        Move m = parseMoveText(pos, tokens[i]);
         if (!m) return;  // the rest would be played from the wrong position
-        playGameMove(m);
+        playGameMove(pos, m);
     }
 }
 
@@ -137,14 +137,14 @@ void uciCommand() {
 
 void positionCommand(int n, const char (*tokens)[TokenSize]) {
     if (tokenEquals(tokens[1], "startpos")) {
-        setStartPosition();
-        rebuildPosition();
+        setStartPosition(pos);
+        rebuildPosition(pos);
         clearHistory();
         if (n >= 4 && tokenEquals(tokens[2], "moves")) playMoveTexts(3, n, tokens);
     } else if (tokenEquals(tokens[1], "fen")) {
         if (n < 13) return;
-        if (!parseFen(tokens + 2)) return;  // an impossible position is refused whole
-        rebuildPosition();
+        if (!parseFen(pos, tokens + 2)) return;  // an impossible position is refused whole
+        rebuildPosition(pos);
         clearHistory();
         for (int i = 2; i < n; ++i) {
             if (tokenEquals(tokens[i], "moves")) {

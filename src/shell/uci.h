@@ -3,14 +3,18 @@
 
 #include <cstdio>
 
-#include "board/notation.h"  // tokenEquals, tokenValue
-
 constexpr const char* EngineName = "Kestrin 10.32f";
 constexpr const char* EngineAuthor = "Ostrel";
 
 // A line yields at most MaxTokens tokens of at most TokenSize - 1 characters.
 constexpr int MaxTokens = 1024;
 constexpr int TokenSize = 64;
+
+// 1 if the two strings are identical (case-sensitive), else 0: all keyword matching.
+int tokenEquals(const char* a, const char* b);
+// Integer value of a token as the C library reads it, clamped to the int range so that no
+// later product of it overflows.
+int tokenValue(const char* token);
 
 // Splits text at spaces, "/", tabs and newlines into tokens (longer tokens are cut to 63
 // characters, tokens after the 1024th are dropped); returns their number.

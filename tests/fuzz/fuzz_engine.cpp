@@ -124,7 +124,7 @@ void checkPosition() {
     }
     if (kings[0] != 1 || kings[1] != 1) fail("kings");
     if (pos.keys < 0 || pos.keys > KeyHistoryGame) fail("key history length");
-    rebuildPosition();
+    rebuildPosition(pos);
     if (pos.pawnKey != kept.pawnKey || pos.pieceKey != kept.pieceKey || pos.materialKey != kept.materialKey)
         fail("keys differ from a rebuild");
     for (int c = 0; c < 2; ++c) {
@@ -136,7 +136,7 @@ void checkPosition() {
         if (std::memcmp(a.pawnFiles, b.pawnFiles, sizeof a.pawnFiles) != 0) fail("pawn files");
         if (std::memcmp(a.pawnAttacks, b.pawnAttacks, sizeof a.pawnAttacks) != 0) fail("pawn attacks");
     }
-    int inCheck = pos.turn == White ? attackedBy<White>(listOf(Black).king) : attackedBy<Black>(listOf(White).king);
+    int inCheck = pos.turn == White ? attackedBy<White>(pos, listOf(pos, Black).king) : attackedBy<Black>(pos, listOf(pos, White).king);
     if (inCheck) fail("the side not to move is in check");
     if (trans.sizeMB != FuzzHashMB || !trans.entries) fail("hash table");
 }
@@ -173,9 +173,9 @@ void resetEngine() {
     searchState.movesOption = 25;
     resetSearchState();
     searchStarted = 0;
-    allocateEvalCaches();
-    setStartPosition();
-    rebuildPosition();
+    allocateEvalCaches(evalCaches);
+    setStartPosition(pos);
+    rebuildPosition(pos);
     clearHistory();
 }
 

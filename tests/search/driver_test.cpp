@@ -224,7 +224,7 @@ TEST_F(FakeClock, DriverRunsTheDepthAskedFor) {
     EXPECT_EQ(searchState.iteration, 3);
     EXPECT_EQ(searchState.stop, 1);
     Move legal[MaxMoves];
-    const int n = generateRootMoves<White>(legal);
+    const int n = generateRootMoves<White>(pos, legal);
     EXPECT_TRUE(inList(n, searchState.bestMove, legal));
 }
 

@@ -27,10 +27,10 @@ protected:
     template <Colour Us> void storeLine(const Move* line, int n) {
         if (n < 2) return;
         UndoRecord undo;
-        makeMove<Us>(undo, line[0]);
+        makeMove<Us>(pos, undo, line[0]);
         transStore(line[1], 4, 0, 0);
         storeLine<opposite(Us)>(line + 1, n - 1);
-        unmakeMove<Us>(undo, line[0]);
+        unmakeMove<Us>(pos, undo, line[0]);
     }
 };
 
@@ -117,11 +117,11 @@ TEST_F(Report, BestMoveOfAnotherPositionIsPrintedWithoutReadingOn) {
     // A held-back bestmove asked for after the position changed: no PV is read from a move
     // that does not fit the board.
     searchState.bestMove = makeMoveWord(E5, E7, Pawn);  // a black move, White to move
-    const HashKey before = positionKey();
+    const HashKey before = positionKey(pos);
     testing::internal::CaptureStdout();
     printBestMove();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "bestmove e7e5\n");
-    EXPECT_EQ(positionKey(), before);
+    EXPECT_EQ(positionKey(pos), before);
 }
 
 }  // namespace

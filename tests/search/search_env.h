@@ -15,7 +15,7 @@ inline void prepareEngine() {
     if (!done) {
         ensureTables();
         initEvalTables();
-        allocateEvalCaches();
+        allocateEvalCaches(evalCaches);
         transAllocate(16);
         done = true;
     }
@@ -49,5 +49,5 @@ inline int quiesceHere(int ply, int inCheck, int alpha, int beta) {
     return pos.turn == White ? quiesce<White>(0, ply, inCheck, alpha, beta) : quiesce<Black>(0, ply, inCheck, alpha, beta);
 }
 inline int sideInCheck() {
-    return pos.turn == White ? attackedByBlack(listOf(White).king) : attackedByWhite(listOf(Black).king);
+    return pos.turn == White ? attackedByBlack(pos, listOf(pos, White).king) : attackedByWhite(pos, listOf(pos, Black).king);
 }

@@ -201,17 +201,17 @@ TEST_F(Trans, PrincipalVariationFollowsValidStoredMoves) {
     const Move e5 = makeMoveWord(E5, E7, Pawn);
     const Move nf3 = makeMoveWord(F3, G1, Knight);
     UndoRecord u1, u2, u3;
-    makeMove<White>(u1, e4);
+    makeMove<White>(pos, u1, e4);
     transStore(e5, 4, 0, 0);
-    makeMove<Black>(u2, e5);
+    makeMove<Black>(pos, u2, e5);
     transStore(nf3, 4, 0, 0);
-    makeMove<White>(u3, nf3);
+    makeMove<White>(pos, u3, nf3);
     // A stored move that is not valid here (no black knight on b1) ends the line.
     transStore(makeMoveWord(C3, B1, Knight), 4, 0, 0);
-    unmakeMove<White>(u3, nf3);
-    unmakeMove<Black>(u2, e5);
-    unmakeMove<White>(u1, e4);
-    const HashKey before = positionKey();
+    unmakeMove<White>(pos, u3, nf3);
+    unmakeMove<Black>(pos, u2, e5);
+    unmakeMove<White>(pos, u1, e4);
+    const HashKey before = positionKey(pos);
 
     Move line[34];
     for (Move& m : line) m = 77;
@@ -220,7 +220,7 @@ TEST_F(Trans, PrincipalVariationFollowsValidStoredMoves) {
     EXPECT_EQ(line[1], e5);
     EXPECT_EQ(line[2], nf3);
     EXPECT_EQ(line[3], NoMove);
-    EXPECT_EQ(positionKey(), before);
+    EXPECT_EQ(positionKey(pos), before);
     EXPECT_EQ(pos.keys, 0);
 }
 
@@ -230,18 +230,18 @@ TEST_F(Trans, PrincipalVariationOfACycleStopsAfter33Moves) {
     const Move back[2] = {makeMoveWord(G1, F3, Knight), makeMoveWord(G8, F6, Knight)};
     // Nf3 Nf6 Ng1 Ng8 and round again: four positions, each with its stored reply.
     UndoRecord u[4];
-    makeMove<White>(u[0], out[0]);
+    makeMove<White>(pos, u[0], out[0]);
     transStore(out[1], 4, 0, 0);
-    makeMove<Black>(u[1], out[1]);
+    makeMove<Black>(pos, u[1], out[1]);
     transStore(back[0], 4, 0, 0);
-    makeMove<White>(u[2], back[0]);
+    makeMove<White>(pos, u[2], back[0]);
     transStore(back[1], 4, 0, 0);
-    makeMove<Black>(u[3], back[1]);
+    makeMove<Black>(pos, u[3], back[1]);
     transStore(out[0], 4, 0, 0);
-    unmakeMove<Black>(u[3], back[1]);
-    unmakeMove<White>(u[2], back[0]);
-    unmakeMove<Black>(u[1], out[1]);
-    unmakeMove<White>(u[0], out[0]);
+    unmakeMove<Black>(pos, u[3], back[1]);
+    unmakeMove<White>(pos, u[2], back[0]);
+    unmakeMove<Black>(pos, u[1], out[1]);
+    unmakeMove<White>(pos, u[0], out[0]);
 
     Move line[34];
     readPrincipalVariation(0, out[0], line);
