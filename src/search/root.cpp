@@ -9,7 +9,6 @@
 #include "board/position.h"
 #include "search/search.h"
 #include "shell/io.h"
-#include "shell/uci.h"  // tokenEquals, tokenValue: readGoLimits still reads the go tokens
 
 int (*searchClock)() = clockMs;
 
@@ -163,38 +162,22 @@ template <Colour Us> void iterativeDeepening() {
     }
 }
 
-void readGoLimits(int n, const char (*tokens)[64]) {
+void setGoLimits(const GoRequest& go) {
     SearchState& st = searchState;
-    int infinite = 0, ponder = 0;
-    int depth = -1, wtime = -1, btime = -1, winc = -1, binc = -1, movestogo = -1, movetime = -1;
-    for (int i = 1; i < n; ++i) {
-        const char* t = tokens[i];
-        // A keyword in the last slot has no value: the value counts as absent.
-        const int value = i + 1 < n ? tokenValue(tokens[i + 1]) : -1;
-        if (tokenEquals(t, "infinite")) infinite = 1;
-        else if (tokenEquals(t, "ponder")) ponder = 1;
-        else if (tokenEquals(t, "depth")) depth = value;
-        else if (tokenEquals(t, "wtime")) wtime = value;
-        else if (tokenEquals(t, "btime")) btime = value;
-        else if (tokenEquals(t, "winc")) winc = value;
-        else if (tokenEquals(t, "binc")) binc = value;
-        else if (tokenEquals(t, "movestogo")) movestogo = value;
-        else if (tokenEquals(t, "movetime")) movetime = value;
-    }
-    const int time = pos.turn == White ? wtime : btime;
-    int inc = pos.turn == White ? winc : binc;
-    if (depth >= 0) {
+    const int time = pos.turn == White ? go.wtime : go.btime;
+    int inc = pos.turn == White ? go.winc : go.binc;
+    if (go.depth >= 0) {
         st.depthLimited = 1;
-        st.maxDepth = depth;
+        st.maxDepth = go.depth;
     }
-    int mtg = movestogo >= 1 && movestogo <= 25 ? movestogo : st.movesOption;
+    int mtg = go.movestogo >= 1 && go.movestogo <= 25 ? go.movestogo : st.movesOption;
     if (mtg < 1) mtg = 1;  // the option is clamped to 20..30; this only guards the division
     if (inc < 0) inc = 0;
     // 64-bit products: long clocks must not wrap into a negative budget.
-    if (movetime >= 0) {
+    if (go.movetime >= 0) {
         st.timeLimited = 1;
-        st.targetTime = clampToInt(int64_t{movetime} * 500 / 100);
-        st.hardTime = clampToInt(int64_t{movetime} * 100 / 100);
+        st.targetTime = clampToInt(int64_t{go.movetime} * 500 / 100);
+        st.hardTime = clampToInt(int64_t{go.movetime} * 100 / 100);
     } else if (time >= 0) {
         st.timeLimited = 1;
         int64_t base = int64_t{time} * 95 / 100 - 1000;
@@ -208,13 +191,13 @@ void readGoLimits(int n, const char (*tokens)[64]) {
         st.targetTime = clampToInt(target);
         st.hardTime = clampToInt(hard);
     }
-    if (infinite || ponder) st.ponder = 1;
+    if (go.infinite || go.ponder) st.ponder = 1;
 }
 
-void goCommand(int n, const char (*tokens)[64]) {
+void runGo(const GoRequest& go) {
     SearchState& st = searchState;
     resetSearchState();
-    readGoLimits(n, tokens);
+    setGoLimits(go);
     pos.turn == White ? iterativeDeepening<White>() : iterativeDeepening<Black>();
     if (st.uciMode == 0) {
         const int elapsed = searchClock() - st.startTime;

@@ -11,10 +11,22 @@ template <Colour Us> int rootSearchNext(int depth, int n, Move* moves, int* scor
 template <Colour Us> int rootChildDepth(int depth, Move m, int& checkFlag);
 template <Colour Us> void iterativeDeepening();
 
-// Handler of "go": limits, search, statistics and the bestmove line.
-void goCommand(int n, const char (*tokens)[64]);
-// The "go" parameters turned into the SearchState limits (no search is run).
-void readGoLimits(int n, const char (*tokens)[64]);
+// The parameters of a "go" command; -1 (0 for the two flags) where it gave none.
+struct GoRequest {
+    int infinite = 0;
+    int ponder = 0;
+    int depth = -1;
+    int wtime = -1;
+    int btime = -1;
+    int winc = -1;
+    int binc = -1;
+    int movestogo = -1;
+    int movetime = -1;
+};
+// The request turned into the SearchState limits (no search is run).
+void setGoLimits(const GoRequest& go);
+// A search under the request: limits, search, statistics and the bestmove line.
+void runGo(const GoRequest& go);
 // The driver's rules after iteration `it` over n root moves with their sorted scores;
 // 1 when the driver ends now.
 int endOfIteration(int it, int n, const int* scores);

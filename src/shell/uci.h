@@ -29,9 +29,16 @@ int readLine(std::FILE* file, char (*tokens)[TokenSize]);
 // does. Returns the token count of the line, -1 at the end of its source.
 int dispatch(std::FILE* file, int duringSearch);
 
+// The parameters of a "go" line, and the same turned into the search limits (no search is run).
+struct GoRequest;
+GoRequest readGoRequest(int n, const char (*tokens)[TokenSize]);
+void readGoLimits(int n, const char (*tokens)[TokenSize]);
+
 // Command handlers, called with the line's token count and tokens.
 void uciCommand();
 void positionCommand(int n, const char (*tokens)[TokenSize]);
+// "go": limits, search, statistics and the bestmove line.
+void goCommand(int n, const char (*tokens)[TokenSize]);
 void setOptionCommand(int n, const char (*tokens)[TokenSize]);
 void evalCommand(int n, const char (*tokens)[TokenSize]);
 void simpleCommand(int n, const char (*tokens)[TokenSize]);

@@ -63,6 +63,22 @@ TEST(MaterialEntry, BareKingsMatchTheClearedSlot) {
     EXPECT_EQ(fullEval(), 0);
 }
 
+// A cleared cache answers as a fresh one: no stored entry survives, and a stale slot 0 no
+// longer speaks for the bare kings.
+TEST(EvalCaches, ClearGivesTheFreshCacheBack) {
+    ASSERT_TRUE(setEvalPosition("4k3/8/8/8/P7/P7/P7/4K3 w - - 0 1"));
+    const PawnEntry& stored = evalCaches.pawns[keyLow(pos.pawnKey) & EvalCacheMask];
+    probePawns(pos, evalCaches);
+    ASSERT_NE(stored.keyLow | stored.keyHigh, 0u);
+    evalCaches.material[0].materialMg = 500;
+    evalCaches.material[0].whiteScale = evalCaches.material[0].blackScale = 16;
+    clearEvalCaches(evalCaches);
+    EXPECT_EQ(stored.keyLow | stored.keyHigh, 0u);
+    EXPECT_EQ(stored.pawnMg, 0);
+    ASSERT_TRUE(setEvalPosition("8/8/3k4/8/8/8/8/K7 w - - 0 1"));
+    EXPECT_EQ(fullEval(), 0);
+}
+
 struct PawnCase {
     const char* name;
     const char* fen;

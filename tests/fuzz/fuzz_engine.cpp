@@ -204,7 +204,7 @@ void __real__Z16resetSearchStatev();
 void __real__Z9goCommandiPA64_Kc(int n, const char (*tokens)[64]);
 void __real__Z8walkEvalii(int depth, int ply);
 void __real__Z11walkComplexii(int depth, int ply);
-uint64_t __real__Z5perfti(int depth);
+uint64_t __real__Z5perftR8Positioni(Position& game, int depth);
 
 // Every reset, and each "go" starts with one, brings the first poll forward.
 void __wrap__Z16resetSearchStatev() {
@@ -229,9 +229,9 @@ void __wrap__Z11walkComplexii(int depth, int ply) {
     __real__Z11walkComplexii(depth, ply);
     checkGameKept("complex");
 }
-uint64_t __wrap__Z5perfti(int depth) {
+uint64_t __wrap__Z5perftR8Positioni(Position& game, int depth) {
     keepGame();
-    uint64_t count = __real__Z5perfti(depth);
+    uint64_t count = __real__Z5perftR8Positioni(game, depth);
     checkGameKept("simple");
     return count;
 }

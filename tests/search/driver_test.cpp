@@ -5,6 +5,7 @@
 #include <string>
 
 #include "search/search_env.h"
+#include "shell/uci.h"
 
 namespace {
 
