@@ -15,6 +15,10 @@ struct ExchangeStacks {
     int square[2][32];
 };
 
+constexpr int PawnValue = exchangeValue[pieceCode(White, Pawn)];
+constexpr int QueenValue = exchangeValue[pieceCode(White, Queen)];
+constexpr int KingValue = exchangeValue[pieceCode(White, King)];
+
 // A pawn of colour C capturing from s lands on its last rank.
 template <Colour C> constexpr bool promotesFrom(int s) { return C == White ? s >= A7 : s <= H2; }
 
@@ -96,8 +100,8 @@ template <Colour X> int seeRecapture(const Position& pos, ExchangeStacks& st, in
     int code = pos.board[p];
     int d = exchangeValue[code];
     if (codeType(code) == Pawn && promotesFrom<X>(p)) {
-        d = 1000;
-        a += 900;
+        d = QueenValue;
+        a += QueenValue - PawnValue;
     }
     if (codeType(code) != Knight) lookBehind(pos, st, p);
     if (st.count[colourIndex(Y)] == 0) return a;
@@ -133,10 +137,10 @@ template <Colour Us> int see(const Position& pos, Move m) {
     int gain = captured;
     int worth = exchangeValue[type];
     if (promotion != 0) {
-        gain += exchangeValue[promotion] - 100;
+        gain += exchangeValue[promotion] - PawnValue;
         worth = exchangeValue[promotion];
     }
-    if (worth == 10000) return -10000;  // the king steps onto a defended square
+    if (worth == KingValue) return -KingValue;  // the king steps onto a defended square
 
     collectAttackers<Us>(pos, st, f);
     if (away != 0) lookBehind(pos, st, f);
@@ -146,8 +150,8 @@ template <Colour Us> int see(const Position& pos, Move m) {
     int d = exchangeValue[code];
     int w = worth;
     if (codeType(code) == Pawn && promotesFrom<Them>(p)) {
-        d = 1000;
-        w = worth + 900;
+        d = QueenValue;
+        w = worth + QueenValue - PawnValue;
     }
     if (codeType(code) != Knight) lookBehind(pos, st, p);
     if (st.count[colourIndex(Us)] == 0) return gain - w;

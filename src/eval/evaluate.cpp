@@ -11,6 +11,14 @@
 
 namespace {
 
+// The side to move's bonus.
+constexpr int TempoMg = 20;
+constexpr int TempoEg = 10;
+// The lazy exit takes the rest of the evaluation to move the material score less than this.
+constexpr int LazyMargin = 400;
+// Scales are sixteenths.
+constexpr int FullScale = 16;
+
 struct Terms {
     int mg;
     int eg;
@@ -231,7 +239,8 @@ Terms patternTerms(const Position& pos) {
     return t;
 }
 
-inline int blend(int phase, int mg, int eg) { return (phase * eg + (256 - phase) * mg) / 256; }
+constexpr int EndgamePhase = 256;  // the phase of a board without pieces
+inline int blend(int phase, int mg, int eg) { return (phase * eg + (EndgamePhase - phase) * mg) / EndgamePhase; }
 
 }  // namespace
 
@@ -275,16 +284,16 @@ int evaluate(const Position& pos, EvalCaches& caches, int alpha, int beta) {
     int mg = material.materialMg;
     int eg = material.materialEg;
     if (pos.turn == White) {
-        mg += 20;
-        eg += 10;
+        mg += TempoMg;
+        eg += TempoEg;
     } else {
-        mg -= 20;
-        eg -= 10;
+        mg -= TempoMg;
+        eg -= TempoEg;
     }
 
     if (flags & EVAL_LAZY) {
         const int lazy = blend(phase, mg, eg);
-        if (lazy - 400 >= beta || lazy + 400 <= alpha) return lazy;
+        if (lazy - LazyMargin >= beta || lazy + LazyMargin <= alpha) return lazy;
     }
 
     if (flags & EVAL_SCALED) {
@@ -321,5 +330,5 @@ int evaluate(const Position& pos, EvalCaches& caches, int alpha, int beta) {
     eg += wt.eg - bt.eg;
 
     const int score = blend(phase, mg, eg);
-    return score * (score > 0 ? ws : bs) / 16;
+    return score * (score > 0 ? ws : bs) / FullScale;
 }

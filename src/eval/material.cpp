@@ -31,6 +31,17 @@ void clearEvalCaches(EvalCaches& caches) {
 
 namespace {
 
+constexpr int PawnValueMg = 80;
+constexpr int PawnValueEg = 90;
+constexpr int KnightValue = 325;
+constexpr int BishopValue = 325;
+constexpr int RookValue = 500;
+constexpr int QueenValue = 1000;
+constexpr int BishopPair = 50;
+// Phase units of the full set of pieces (minor 1, rook 2, queen 4); none left is phase 256.
+constexpr int FullPhase = 24;
+constexpr int EndgamePhase = 256;
+
 MaterialCounts countsOf(const PieceList& l) {
     return {l.list[Pawn].count, l.list[Knight].count, l.list[Bishop].count,
             l.list[Rook].count, l.list[Queen].count,  l.pieceCount};
@@ -40,13 +51,15 @@ void computeMaterial(const Position& pos, MaterialEntry& e) {
     const MaterialCounts c[2] = {countsOf(listOf(pos, White)), countsOf(listOf(pos, Black))};
     const MaterialCounts& w = c[0];
     const MaterialCounts& b = c[1];
-    const int pieces = 325 * (w.knights - b.knights) + 325 * (w.bishops - b.bishops) + 500 * (w.rooks - b.rooks) +
-                       1000 * (w.queens - b.queens) + (w.bishops >= 2 ? 50 : 0) - (b.bishops >= 2 ? 50 : 0);
-    e.materialMg = static_cast<int16_t>(80 * (w.pawns - b.pawns) + pieces);
-    e.materialEg = static_cast<int16_t>(90 * (w.pawns - b.pawns) + pieces);
-    int f = 24 - (w.knights + w.bishops + b.knights + b.bishops) - 2 * (w.rooks + b.rooks) - 4 * (w.queens + b.queens);
+    const int pieces = KnightValue * (w.knights - b.knights) + BishopValue * (w.bishops - b.bishops) +
+                       RookValue * (w.rooks - b.rooks) + QueenValue * (w.queens - b.queens) +
+                       (w.bishops >= 2 ? BishopPair : 0) - (b.bishops >= 2 ? BishopPair : 0);
+    e.materialMg = static_cast<int16_t>(PawnValueMg * (w.pawns - b.pawns) + pieces);
+    e.materialEg = static_cast<int16_t>(PawnValueEg * (w.pawns - b.pawns) + pieces);
+    int f = FullPhase - (w.knights + w.bishops + b.knights + b.bishops) - 2 * (w.rooks + b.rooks) -
+            4 * (w.queens + b.queens);
     if (f < 0) f = 0;
-    e.phase = static_cast<int16_t>((256 * f + 12) / 24);
+    e.phase = static_cast<int16_t>((EndgamePhase * f + FullPhase / 2) / FullPhase);
     const MaterialScales s = materialScales(c);
     e.flags = static_cast<uint8_t>(s.flags);
     e.whiteScale = static_cast<uint8_t>(s.whiteScale);
