@@ -39,7 +39,8 @@ template <Colour Us> int genChecks(Position& pos, Move* list) {
             int d = step[s - bk];
             if (d == 0) continue;
             int c = firstMan(pos, s, d);
-            if ((pos.board[c] & Us) && firstMan(pos, c, d) == bk && candidateCount < 16) candidates[candidateCount++] = c;
+            if ((pos.board[c] & Us) && firstMan(pos, c, d) == bk && candidateCount < 16)
+                candidates[candidateCount++] = c;
         }
     };
     findCandidates(own.list[Queen], queenStep);

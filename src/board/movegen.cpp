@@ -37,7 +37,8 @@ inline int addSteps(const Position& pos, Move* list, int n, int from, int type, 
 }
 
 template <Colour Us, GenMode Mode, int N>
-inline int addSlides(const Position& pos, Move* list, int n, const SquareList& l, int type, const int (&directions)[N]) {
+inline int addSlides(const Position& pos, Move* list, int n, const SquareList& l, int type,
+                     const int (&directions)[N]) {
     constexpr Colour Them = opposite(Us);
     for (int i = 0; i < l.count; i++) {
         const int from = l.square[i];
@@ -81,7 +82,8 @@ template <Colour Us, GenMode Mode> int generate(const Position& pos, Move* list)
     n = addSlides<Us, Mode>(pos, list, n, pl.list[Rook], Rook, rookDirections);
     n = addSlides<Us, Mode>(pos, list, n, pl.list[Bishop], Bishop, bishopDirections);
     const SquareList& knights = pl.list[Knight];
-    for (int i = 0; i < knights.count; i++) n = addSteps<Us, Mode>(pos, list, n, knights.square[i], Knight, knightJumps);
+    for (int i = 0; i < knights.count; i++)
+        n = addSteps<Us, Mode>(pos, list, n, knights.square[i], Knight, knightJumps);
 
     const SquareList& pawns = pl.list[Pawn];
     for (int i = 0; i < pawns.count; i++) {
@@ -136,7 +138,9 @@ template <Colour Us, GenMode Mode> int generate(const Position& pos, Move* list)
 }  // namespace
 
 template <Colour Us> int generateMoves(const Position& pos, Move* list) { return generate<Us, GenAll>(pos, list); }
-template <Colour Us> int generateCaptures(const Position& pos, Move* list) { return generate<Us, GenCaptures>(pos, list); }
+template <Colour Us> int generateCaptures(const Position& pos, Move* list) {
+    return generate<Us, GenCaptures>(pos, list);
+}
 template <Colour Us> int generateQuiets(const Position& pos, Move* list) { return generate<Us, GenQuiets>(pos, list); }
 
 template <Colour Us> int generateRootMoves(Position& pos, Move* list) {
@@ -162,13 +166,16 @@ template <Colour Us> uint64_t perft(Position& pos, int depth) {
     for (int i = 0; i < total; i++) {
         UndoRecord undo;
         makeMove<Us>(pos, undo, list[i]);
-        if (!attackedBy<Them>(pos, pos.lists[colourIndex(Us)].king)) leaves += depth < 2 ? 1 : perft<Them>(pos, depth - 1);
+        if (!attackedBy<Them>(pos, pos.lists[colourIndex(Us)].king))
+            leaves += depth < 2 ? 1 : perft<Them>(pos, depth - 1);
         unmakeMove<Us>(pos, undo, list[i]);
     }
     return leaves;
 }
 
-uint64_t perft(Position& pos, int depth) { return pos.turn == White ? perft<White>(pos, depth) : perft<Black>(pos, depth); }
+uint64_t perft(Position& pos, int depth) {
+    return pos.turn == White ? perft<White>(pos, depth) : perft<Black>(pos, depth);
+}
 
 int inList(int count, int value, const int* array) {
     for (int i = 0; i < count; i++)

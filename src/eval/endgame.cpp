@@ -112,7 +112,8 @@ void scaleChecks(const Position& pos, int flags, int& whiteScale, int& blackScal
         const SquareList& bb = listOf(pos, Black).list[Bishop];
         if (wb.count > 0 && bb.count > 0 && squareColour[wb.square[0]] != squareColour[bb.square[0]]) lowered = 8;
     }
-    if ((flags & EVAL_ROOK_PAWN_ENDING) && (kingBlocksRookPawn<White>(pos) || kingBlocksRookPawn<Black>(pos))) lowered = 1;
+    if ((flags & EVAL_ROOK_PAWN_ENDING) && (kingBlocksRookPawn<White>(pos) || kingBlocksRookPawn<Black>(pos)))
+        lowered = 1;
     if (whiteScale == 16) whiteScale = lowered;
     if (blackScale == 16) blackScale = lowered;
 }

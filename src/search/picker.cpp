@@ -32,10 +32,14 @@ constexpr int FullRatio = 16384;
 
 inline int historyScoreOf(Move m) { return historySlot(pos, historyScore, m); }
 
-inline int historyRatioOf(Move m) { return historySlot(pos, historyCutoffs, m) * FullRatio / historySlot(pos, historyTries, m); }
+inline int historyRatioOf(Move m) {
+    return historySlot(pos, historyCutoffs, m) * FullRatio / historySlot(pos, historyTries, m);
+}
 
 // A stored move (hash move or killer) that fits the position and keeps the king safe.
-template <Colour Us> bool storedMoveFits(Move m) { return m != NoMove && isValidMove<Us>(pos, m) && isLegalMove<Us>(m); }
+template <Colour Us> bool storedMoveFits(Move m) {
+    return m != NoMove && isValidMove<Us>(pos, m) && isLegalMove<Us>(m);
+}
 
 }  // namespace
 

@@ -188,7 +188,8 @@ template <Colour Us> int quiesce(int depth, int ply, int inCheck, int alpha, int
     return best == NoScore ? ply - Infinity : best;
 }
 
-template <Colour Us> int verifySearch(int depth, int ply, int inCheck, int alpha, int beta, Move hashMove, Move& bestOut) {
+template <Colour Us>
+int verifySearch(int depth, int ply, int inCheck, int alpha, int beta, Move hashMove, Move& bestOut) {
     countNodeAndPoll();
     bestOut = NoMove;
     Move moves[MaxMoves];
@@ -314,7 +315,8 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
                     continue;
                 }
             }
-            if (depth > 4 && movesSearched >= 1 && quiet && !pawnMove && !inCheck && !checkFlag && see<Us>(pos, m) < 0) {
+            if (depth > 4 && movesSearched >= 1 && quiet && !pawnMove && !inCheck && !checkFlag &&
+                see<Us>(pos, m) < 0) {
                 const int s = searchMove<Us>(m, depth - 12, ply, 0, alpha, alpha + 1, -nodeType);
                 if (st.stop) return 0;
                 if (s <= alpha) continue;

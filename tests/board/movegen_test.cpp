@@ -84,7 +84,8 @@ TEST(MoveGen, PieceAndDirectionOrder) {
     EXPECT_EQ(generated(Captures), (std::vector<Move>{mv(B3, B2, Rook, 18)}));
 
     ASSERT_TRUE(setTestPosition("k7/8/5p2/8/8/8/1Q6/K7 w - - 0 1"));
-    std::vector<Move> queen = {mv(B1, A1, King), mv(A2, A1, King), mv(B1, B2, Queen), mv(C1, B2, Queen), mv(A2, B2, Queen)};
+    std::vector<Move> queen = {mv(B1, A1, King), mv(A2, A1, King), mv(B1, B2, Queen), mv(C1, B2, Queen),
+                               mv(A2, B2, Queen)};
     for (int s = C2; s <= H2; s++) queen.push_back(mv(s, B2, Queen));
     queen.push_back(mv(A3, B2, Queen));
     for (int s = B3; s <= B8; s += 16) queen.push_back(mv(s, B2, Queen));

@@ -72,7 +72,8 @@ inline Move findMove(const std::string& text) {
 }
 
 inline int sideInCheck() {
-    return pos.turn == White ? attackedByBlack(pos, listOf(pos, White).king) : attackedByWhite(pos, listOf(pos, Black).king);
+    return pos.turn == White ? attackedByBlack(pos, listOf(pos, White).king)
+                             : attackedByWhite(pos, listOf(pos, Black).king);
 }
 
 // The placement and side to move, for failure messages.
@@ -142,7 +143,8 @@ inline MoveOutcome outcomeOf(Move m) {
     UndoRecord undo;
     play(undo, m);
     MoveOutcome o;
-    o.leavesKingAttacked = us == White ? attackedByBlack(pos, listOf(pos, White).king) : attackedByWhite(pos, listOf(pos, Black).king);
+    o.leavesKingAttacked =
+        us == White ? attackedByBlack(pos, listOf(pos, White).king) : attackedByWhite(pos, listOf(pos, Black).king);
     o.givesCheck = us == White ? attackedByWhite(pos, listOf(pos, Black).king) : attackedByBlack(pos, listOf(pos, White).king);
     o.checksByMen = o.givesCheck && countAttackers(listOf(pos, opposite(us)).king, us, false) > 0;
     takeBack(undo, m);

@@ -194,7 +194,9 @@ void walkFrom(const std::string& fen, int depth, SymmetryTally& tally) {
     // A position whose side not to move stands in check is not one a game can reach.
     const Colour mover = pos.turn == White ? White : Black;
     const Colour other = opposite(mover);
-    ASSERT_EQ(mover == White ? attackedBy<White>(pos, listOf(pos, other).king) : attackedBy<Black>(pos, listOf(pos, other).king), 0)
+    ASSERT_EQ(mover == White ? attackedBy<White>(pos, listOf(pos, other).king)
+                             : attackedBy<Black>(pos, listOf(pos, other).king),
+              0)
         << fen;
     if (mover == White)
         walkMirrors<White>(depth, tally);

@@ -136,7 +136,8 @@ void checkPosition() {
         if (std::memcmp(a.pawnFiles, b.pawnFiles, sizeof a.pawnFiles) != 0) fail("pawn files");
         if (std::memcmp(a.pawnAttacks, b.pawnAttacks, sizeof a.pawnAttacks) != 0) fail("pawn attacks");
     }
-    int inCheck = pos.turn == White ? attackedBy<White>(pos, listOf(pos, Black).king) : attackedBy<Black>(pos, listOf(pos, White).king);
+    int inCheck = pos.turn == White ? attackedBy<White>(pos, listOf(pos, Black).king)
+                                    : attackedBy<Black>(pos, listOf(pos, White).king);
     if (inCheck) fail("the side not to move is in check");
     if (trans.sizeMB != FuzzHashMB || !trans.entries) fail("hash table");
 }

@@ -46,7 +46,8 @@ inline int searchHere(int depth, int ply, int inCheck, int alpha, int beta, int 
     return s;
 }
 inline int quiesceHere(int ply, int inCheck, int alpha, int beta) {
-    return pos.turn == White ? quiesce<White>(0, ply, inCheck, alpha, beta) : quiesce<Black>(0, ply, inCheck, alpha, beta);
+    return pos.turn == White ? quiesce<White>(0, ply, inCheck, alpha, beta)
+                             : quiesce<Black>(0, ply, inCheck, alpha, beta);
 }
 inline int sideInCheck() {
     return pos.turn == White ? attackedByBlack(pos, listOf(pos, White).king) : attackedByWhite(pos, listOf(pos, Black).king);

@@ -192,7 +192,9 @@ TEST(Search, StopReturnsZeroAndStoresNothing) {
 }
 
 // The static evaluation in the side to move's view.
-int sideEval(int alpha, int beta) { return pos.turn == White ? evaluate(pos, evalCaches, alpha, beta) : -evaluate(pos, evalCaches, -beta, -alpha); }
+int sideEval(int alpha, int beta) {
+    return pos.turn == White ? evaluate(pos, evalCaches, alpha, beta) : -evaluate(pos, evalCaches, -beta, -alpha);
+}
 
 TEST(Search, FutilityRaisesTheScoreEvenWhenEveryMoveIsPruned) {
     // Every move of either side is quiet, gives no check and is no pawn move to the 7th rank;

@@ -53,12 +53,13 @@ struct Referee {
     std::string result() const {
         Move list[MaxMoves];
         if (legal(list) == 0) {
-            const int inCheck =
-                pos.turn == White ? attackedByBlack(pos, listOf(pos, White).king) : attackedByWhite(pos, listOf(pos, Black).king);
+            const int inCheck = pos.turn == White ? attackedByBlack(pos, listOf(pos, White).king)
+                                                  : attackedByWhite(pos, listOf(pos, Black).king);
             return inCheck ? "checkmate" : "stalemate";
         }
         if (isDraw(pos)) return "fifty moves or repetition";
-        if (listOf(pos, White).pieceCount <= 2 && listOf(pos, Black).pieceCount <= 2 && winner(pos) == 0) return "dead draw";
+        if (listOf(pos, White).pieceCount <= 2 && listOf(pos, Black).pieceCount <= 2 && winner(pos) == 0)
+            return "dead draw";
         if (static_cast<int>(moves.size()) >= MaxPlies) return "adjudicated";
         return "";
     }
