@@ -141,7 +141,7 @@ void moveText(Move m, char out[6]) {
     out[5] = '\0';
 }
 
-int parseFen(Position& pos, const char (*tokens)[64]) {
+int parseFen(Position& pos, const char (*fields)[64]) {
     // The text is read into a scratch position; pos only changes once it has passed.
     Position scratch;
     int* board = scratch.board;
@@ -154,7 +154,7 @@ int parseFen(Position& pos, const char (*tokens)[64]) {
     int cursor = A8;
     for (int rank = 0; rank < 8; ++rank) {
         int squares = 0;
-        for (const char* c = tokens[rank]; *c; ++c) {
+        for (const char* c = fields[rank]; *c; ++c) {
             if (int code = pieceFromLetter(*c)) {
                 if (squares == 8) return 0;
                 board[cursor++] = code;
@@ -170,12 +170,12 @@ int parseFen(Position& pos, const char (*tokens)[64]) {
     }
 
     int turn = pos.turn;
-    for (const char* c = tokens[8]; *c; ++c) {
+    for (const char* c = fields[8]; *c; ++c) {
         if (*c == 'w') turn = White;
         if (*c == 'b') turn = Black;
     }
 
-    for (const char* c = tokens[9]; *c; ++c) {
+    for (const char* c = fields[9]; *c; ++c) {
         switch (*c) {
         case 'K': moved[E1] = moved[H1] = 0; break;
         case 'Q': moved[E1] = moved[A1] = 0; break;
@@ -193,10 +193,10 @@ int parseFen(Position& pos, const char (*tokens)[64]) {
     if (board[H8] != BlackRook) moved[H8] = 1;
 
     int enpassant = pos.enpassantSquare;
-    for (const char* c = tokens[10]; *c; ++c) {
+    for (const char* c = fields[10]; *c; ++c) {
         if (*c == '-') enpassant = 0;
         else if (*c >= 'a' && *c <= 'h') enpassant = A3 + (*c - 'a');
-        else if (*c == '6') enpassant += 48;
+        else if (*c == '6') enpassant += A6 - A3;
     }
 
     scratch.turn = turn;
