@@ -30,11 +30,11 @@ template <class F> double medianMs(F run, uint64_t& count) {
 
 int main() {
     initTables();
-    setStartPosition();
-    rebuildPosition();
+    setStartPosition(pos);
+    rebuildPosition(pos);
 
     uint64_t simpleCount = 0, complexCount = 0;
-    const double simpleMs = medianMs([] { return perft(Depth); }, simpleCount);
+    const double simpleMs = medianMs([] { return perft(pos, Depth); }, simpleCount);
     const double complexMs = medianMs(
         [] {
             clearHistory();

@@ -37,15 +37,15 @@ template <Colour Us, bool Evaluate>
 void walk(int depth, Tally& t) {
     constexpr Colour Them = opposite(Us);
     ++t.nodes;
-    if constexpr (Evaluate) t.sum += evaluate(-Infinity, Infinity);
+    if constexpr (Evaluate) t.sum += evaluate(pos, evalCaches, -Infinity, Infinity);
     if (depth == 0) return;
     Move list[MaxMoves];
-    const int n = generateMoves<Us>(list);
+    const int n = generateMoves<Us>(pos, list);
     for (int i = 0; i < n; ++i) {
         UndoRecord undo;
-        makeMove<Us>(undo, list[i]);
-        if (!attackedBy<Them>(listOf(Us).king)) walk<Them, Evaluate>(depth - 1, t);
-        unmakeMove<Us>(undo, list[i]);
+        makeMove<Us>(pos, undo, list[i]);
+        if (!attackedBy<Them>(pos, listOf(pos, Us).king)) walk<Them, Evaluate>(depth - 1, t);
+        unmakeMove<Us>(pos, undo, list[i]);
     }
 }
 
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     initTables();
     initEvalTables();
-    allocateEvalCaches();
+    allocateEvalCaches(evalCaches);
     const std::vector<std::string> fens = loadFens();
 
     Tally warm;
@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
     std::printf("perft walks: %ld positions, score sum %lld\n", t.nodes, t.sum);
     std::printf("walk with evaluation %.3f s, bare walk %.3f s\n", withEval, bare);
 
-    setStartPosition();
-    rebuildPosition();
+    setStartPosition(pos);
+    rebuildPosition(pos);
     clearHistory();
     resetSearchState();
     const auto start = std::chrono::steady_clock::now();
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     std::printf("walkEval 4: %llu nodes, score %d, %.0f nodes/s\n", static_cast<unsigned long long>(searchState.nodes),
                 static_cast<int32_t>(static_cast<uint32_t>(searchState.benchScore)), searchState.nodes / walkTime);
 
-    freeEvalCaches();
+    freeEvalCaches(evalCaches);
     std::printf("eval: %.0f evals/s\n", t.nodes / evalTime);
     return 0;
 }

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         for (const Case& c : cases) {
             if (!bench::setFen(c.fen)) return 1;
-            const uint64_t n = perft(c.depth);
+            const uint64_t n = perft(pos, c.depth);
             if (n != c.expected) {
                 std::printf("wrong count %llu (expected %llu) for %s depth %d\n", static_cast<unsigned long long>(n),
                             static_cast<unsigned long long>(c.expected), c.fen.c_str(), c.depth);

@@ -11,6 +11,7 @@
 
 #include "board/notation.h"
 #include "board/position.h"
+#include "search/state.h"
 #include "shell/uci.h"
 
 namespace bench {
@@ -18,8 +19,8 @@ namespace bench {
 // Sets the position of a FEN text (placement, side, castling, en passant; the rest is ignored).
 inline bool setFen(const std::string& fen) {
     static char tokens[MaxTokens][TokenSize];
-    if (tokenize(fen.c_str(), tokens) < 11 || !parseFen(tokens)) return false;
-    rebuildPosition();
+    if (tokenize(fen.c_str(), tokens) < 11 || !parseFen(pos, tokens)) return false;
+    rebuildPosition(pos);
     return true;
 }
 

@@ -4,7 +4,7 @@
 namespace {
 
 // Walks from the target toward the slider: any man in between stops the walk first.
-inline bool sliderReaches(const DiffTable& step, const SquareList& l, Square s) {
+inline bool sliderReaches(const Position& pos, const DiffTable& step, const SquareList& l, Square s) {
     // Most sliders share no line with s: one branch-free pass rules the whole list out.
     int aligned = 0;
     for (int i = 0; i < l.count; i++) aligned |= step[s - l.square[i]];
@@ -12,44 +12,37 @@ inline bool sliderReaches(const DiffTable& step, const SquareList& l, Square s) 
     for (int i = 0; i < l.count; i++) {
         const int from = l.square[i];
         const int d = step[s - from];
-        if (!d) continue;
-        int t = s + d;
-        while (pos.board[t] == Empty) t += d;
-        if (t == from) return true;
+        if (d && firstMan(pos, s, d) == from) return true;
     }
     return false;
 }
 
 // The path from to back to from is clear (from itself holds the mover).
-inline bool pathClear(const DiffTable& step, int from, int to) {
+inline bool pathClear(const Position& pos, const DiffTable& step, int from, int to) {
     const int d = step[to - from];
     // A stored move always lies on a line of its kind; a zero step would never end the walk.
-    if (!d) return false;
-    int t = to + d;
-    while (pos.board[t] == Empty) t += d;
-    return t == from;
+    return d && firstMan(pos, to, d) == from;
 }
 
 }  // namespace
 
-template <Colour By> int attackedBy(Square s) {
+template <Colour By> int attackedBy(const Position& pos, Square s) {
     const PieceList& pl = pos.lists[colourIndex(By)];
     if (pl.pawnAttacks[s] >= 1) return 1;
     const SquareList& knights = pl.list[Knight];
     for (int i = 0; i < knights.count; i++)
         if (knightStep[s - knights.square[i]]) return 1;
-    if (sliderReaches(bishopStep, pl.list[Bishop], s)) return 1;
-    if (sliderReaches(rookStep, pl.list[Rook], s)) return 1;
-    if (sliderReaches(queenStep, pl.list[Queen], s)) return 1;
+    if (sliderReaches(pos, bishopStep, pl.list[Bishop], s)) return 1;
+    if (sliderReaches(pos, rookStep, pl.list[Rook], s)) return 1;
+    if (sliderReaches(pos, queenStep, pl.list[Queen], s)) return 1;
     return kingStep[s - pl.king] != 0;
 }
 
-template <Colour Us> int isValidMove(Move m) {
+template <Colour Us> int isValidMove(const Position& pos, Move m) {
     constexpr Colour Them = opposite(Us);
     constexpr int Up = Us == White ? 16 : -16;
     constexpr int TheirPawn = pieceCode(Them, Pawn);
-    constexpr int Rank = Us == White ? 0 : 112;  // castling squares of rank 8 lie 7 rows up
-    constexpr int KingHome = E1 + Rank;
+    constexpr int KingHome = relative<Us>(E1);
 
     const int to = moveTo(m);
     const int from = moveFrom(m);
@@ -85,29 +78,24 @@ template <Colour Us> int isValidMove(Move m) {
     case Knight:
         return board[from] == pieceCode(Us, Knight) && captured == board[to];
     case Bishop:
-        return board[from] == pieceCode(Us, Bishop) && captured == board[to] && pathClear(bishopStep, from, to);
+        return board[from] == pieceCode(Us, Bishop) && captured == board[to] && pathClear(pos, bishopStep, from, to);
     case Rook:
-        return board[from] == pieceCode(Us, Rook) && captured == board[to] && pathClear(rookStep, from, to);
+        return board[from] == pieceCode(Us, Rook) && captured == board[to] && pathClear(pos, rookStep, from, to);
     case Queen:
-        return board[from] == pieceCode(Us, Queen) && captured == board[to] && pathClear(queenStep, from, to);
+        return board[from] == pieceCode(Us, Queen) && captured == board[to] && pathClear(pos, queenStep, from, to);
     case King:
         if (board[from] != pieceCode(Us, King) || captured != board[to]) return 0;
         if (distance[from - to] == 1) return !special;  // a flagged step would move a rook
         if (pos.moved[KingHome] != 0) return 0;
-        if (to == C1 + Rank)
-            return pos.moved[A1 + Rank] == 0 && board[B1 + Rank] == Empty && board[C1 + Rank] == Empty &&
-                   board[D1 + Rank] == Empty && !attackedBy<Them>(E1 + Rank) && !attackedBy<Them>(D1 + Rank) &&
-                   !attackedBy<Them>(C1 + Rank);
-        if (to == G1 + Rank)
-            return pos.moved[H1 + Rank] == 0 && board[F1 + Rank] == Empty && board[G1 + Rank] == Empty &&
-                   !attackedBy<Them>(E1 + Rank) && !attackedBy<Them>(F1 + Rank) && !attackedBy<Them>(G1 + Rank);
+        if (to == relative<Us>(C1)) return castlingPathFree<Us, false>(pos);
+        if (to == relative<Us>(G1)) return castlingPathFree<Us, true>(pos);
         return 0;
     default:
         return 0;
     }
 }
 
-template int attackedBy<White>(Square);
-template int attackedBy<Black>(Square);
-template int isValidMove<White>(Move);
-template int isValidMove<Black>(Move);
+template int attackedBy<White>(const Position&, Square);
+template int attackedBy<Black>(const Position&, Square);
+template int isValidMove<White>(const Position&, Move);
+template int isValidMove<Black>(const Position&, Move);

@@ -6,33 +6,27 @@
 
 namespace {
 
-inline int firstMan(int s, int step) {
-    do s += step;
-    while (pos.board[s] == Empty);
-    return s;
-}
-
 // From t, is the enemy king the first man along the line of the given kind?
-inline bool seesKing(int t, int king, const DiffTable& step) {
+inline bool seesKing(const Position& pos, int t, int king, const DiffTable& step) {
     int d = step[t - king];
-    return d != 0 && firstMan(t, d) == king;
+    return d != 0 && firstMan(pos, t, d) == king;
 }
 
 }  // namespace
 
-template <Colour Us> int genChecks(Move* list) {
+template <Colour Us> int genChecks(Position& pos, Move* list) {
     constexpr Colour Them = opposite(Us);
     constexpr int Up = Us == White ? 16 : -16;
     constexpr int seventhRow = Us == White ? 10 : 5;
     constexpr int secondRow = Us == White ? 5 : 10;
     constexpr int ownKing = pieceCode(Us, King);
     constexpr int ownRook = pieceCode(Us, Rook);
-    constexpr int kingHome = Us == White ? E1 : E8;
+    constexpr int kingHome = relative<Us>(E1);
     constexpr Move shortCastle = Us == White ? WhiteShortCastle : BlackShortCastle;
     constexpr Move longCastle = Us == White ? WhiteLongCastle : BlackLongCastle;
 
-    const PieceList& own = listOf(Us);
-    const int bk = listOf(Them).king;
+    const PieceList& own = listOf(pos, Us);
+    const int bk = listOf(pos, Them).king;
     int n = 0;
 
     // Own men standing between an own slider and the enemy king: moving them off the line
@@ -44,8 +38,9 @@ template <Colour Us> int genChecks(Move* list) {
             int s = l.square[i];
             int d = step[s - bk];
             if (d == 0) continue;
-            int c = firstMan(s, d);
-            if ((pos.board[c] & Us) && firstMan(c, d) == bk && candidateCount < 16) candidates[candidateCount++] = c;
+            int c = firstMan(pos, s, d);
+            if ((pos.board[c] & Us) && firstMan(pos, c, d) == bk && candidateCount < 16)
+                candidates[candidateCount++] = c;
         }
     };
     findCandidates(own.list[Queen], queenStep);
@@ -67,7 +62,7 @@ template <Colour Us> int genChecks(Move* list) {
         int s = queens.square[i];
         for (int d : queenDirections)
             for (int t = s + d; pos.board[t] == Empty; t += d)
-                if (seesKing(t, bk, queenStep)) list[n++] = makeMoveWord(t, s, Queen);
+                if (seesKing(pos, t, bk, queenStep)) list[n++] = makeMoveWord(t, s, Queen);
     }
 
     // A non-candidate slider checks from at most one square per ray: the first square of
@@ -86,7 +81,7 @@ template <Colour Us> int genChecks(Move* list) {
             for (int d : directions)
                 for (int t = s + d; pos.board[t] == Empty; t += d) {
                     if (step[t - bk] == 0) continue;
-                    if (seesKing(t, bk, step)) list[n++] = makeMoveWord(t, s, type);
+                    if (seesKing(pos, t, bk, step)) list[n++] = makeMoveWord(t, s, type);
                     break;
                 }
         }
@@ -127,25 +122,21 @@ template <Colour Us> int genChecks(Move* list) {
         }
     }
 
-    // Castling checks only through the rook; play it and look. The board test guards a
+    // Castling checks only through the rook; play it and look. The board tests guard a
     // castling right that does not fit the men on the board.
     if (pos.moved[kingHome] == 0 && pos.board[kingHome] == ownKing) {
-        auto tryCastle = [&](Move m, int rookHome, int emptyFrom, int emptyTo, int passA, int passB) {
-            if (pos.moved[rookHome] != 0 || pos.board[rookHome] != ownRook) return;
-            for (int t = emptyFrom; t <= emptyTo; t++)
-                if (pos.board[t] != Empty) return;
-            if (attackedBy<Them>(kingHome) || attackedBy<Them>(passA) || attackedBy<Them>(passB)) return;
+        auto tryCastle = [&](Move m) {
             UndoRecord undo;
-            makeMove<Us>(undo, m);
-            bool check = attackedBy<Us>(bk) != 0;
-            unmakeMove<Us>(undo, m);
+            makeMove<Us>(pos, undo, m);
+            bool check = attackedBy<Us>(pos, bk) != 0;
+            unmakeMove<Us>(pos, undo, m);
             if (check) list[n++] = m;
         };
-        tryCastle(shortCastle, kingHome + 3, kingHome + 1, kingHome + 2, kingHome + 1, kingHome + 2);
-        tryCastle(longCastle, kingHome - 4, kingHome - 3, kingHome - 1, kingHome - 1, kingHome - 2);
+        if (pos.board[relative<Us>(H1)] == ownRook && castlingPathFree<Us, true>(pos)) tryCastle(shortCastle);
+        if (pos.board[relative<Us>(A1)] == ownRook && castlingPathFree<Us, false>(pos)) tryCastle(longCastle);
     }
     return n;
 }
 
-template int genChecks<White>(Move*);
-template int genChecks<Black>(Move*);
+template int genChecks<White>(Position&, Move*);
+template int genChecks<Black>(Position&, Move*);

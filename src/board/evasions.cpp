@@ -7,12 +7,6 @@
 
 namespace {
 
-inline int firstMan(int s, int step) {
-    do s += step;
-    while (pos.board[s] == Empty);
-    return s;
-}
-
 inline bool isSlider(int code) {
     int type = codeType(code);
     return type == Bishop || type == Rook || type == Queen;
@@ -24,15 +18,15 @@ constexpr int MaxListed = 32;
 // Moves by unpinned queens, rooks, bishops and then knights of colour Us onto t, with the
 // captured code of whatever stands there. A slider needs an open line from t to its square.
 template <Colour Us>
-int pieceMovesTo(Move* list, int n, int t, int pinCount, const int* pins) {
-    const PieceList& own = listOf(Us);
+int pieceMovesTo(const Position& pos, Move* list, int n, int t, int pinCount, const int* pins) {
+    const PieceList& own = listOf(pos, Us);
     const int captured = pos.board[t];
     auto sliders = [&](int type, const DiffTable& step) {
         const SquareList& l = own.list[type];
         for (int i = 0; i < l.count; i++) {
             int s = l.square[i];
             int d = step[t - s];
-            if (d != 0 && firstMan(t, d) == s && !inList(pinCount, s, pins))
+            if (d != 0 && firstMan(pos, t, d) == s && !inList(pinCount, s, pins))
                 list[n++] = makeMoveWord(t, s, type, captured);
         }
     };
@@ -60,7 +54,7 @@ inline int pawnMoveTo(Move* list, int n, int t, int from, int captured, bool las
 
 }  // namespace
 
-template <Colour Us> int genEvasions(Move* list) {
+template <Colour Us> int genEvasions(const Position& pos, Move* list) {
     constexpr Colour Them = opposite(Us);
     constexpr int Up = Us == White ? 16 : -16;
     constexpr int ownPawn = pieceCode(Us, Pawn);
@@ -75,8 +69,8 @@ template <Colour Us> int genEvasions(Move* list) {
     constexpr int enpassantSecond = Us == White ? -17 : 17;
     constexpr int doublePushRow = Us == White ? 7 : 8;  // rank 4 for White, 5 for Black
 
-    const PieceList& own = listOf(Us);
-    const PieceList& opp = listOf(Them);
+    const PieceList& own = listOf(pos, Us);
+    const PieceList& opp = listOf(pos, Them);
     const int k = own.king;
 
     int checkers[MaxListed];
@@ -89,10 +83,10 @@ template <Colour Us> int genEvasions(Move* list) {
             int s = l.square[i];
             int d = step[k - s];
             if (d == 0) continue;
-            int c = firstMan(k, d);
+            int c = firstMan(pos, k, d);
             if (c == s) {
                 if (checkerCount < MaxListed) checkers[checkerCount++] = s;
-            } else if ((pos.board[c] & Us) && firstMan(c, d) == s) {
+            } else if ((pos.board[c] & Us) && firstMan(pos, c, d) == s) {
                 if (pinCount < MaxListed) pins[pinCount++] = c;
             }
         }
@@ -122,7 +116,7 @@ template <Colour Us> int genEvasions(Move* list) {
         bool away = false;
         for (int i = 0; i < checkerCount; i++)
             if (isSlider(pos.board[checkers[i]]) && queenStep[checkers[i] - k] == step) away = true;
-        if (away || attackedBy<Them>(to)) continue;
+        if (away || attackedBy<Them>(pos, to)) continue;
         list[n++] = makeMoveWord(to, k, King, code);
     }
     if (checkerCount >= 2) return n;
@@ -139,7 +133,7 @@ template <Colour Us> int genEvasions(Move* list) {
             if (pos.board[from] == ownPawn && !inList(pinCount, from, pins))
                 list[n++] = makeMoveWord(e, from, Pawn, theirPawn, 0, 1);
     }
-    n = pieceMovesTo<Us>(list, n, s, pinCount, pins);
+    n = pieceMovesTo<Us>(pos, list, n, s, pinCount, pins);
 
     if (!isSlider(x)) return n;
     const int d = queenStep[k - s];
@@ -151,10 +145,10 @@ template <Colour Us> int genEvasions(Move* list) {
                    !inList(pinCount, t - 2 * Up, pins)) {
             list[n++] = makeMoveWord(t, t - 2 * Up, Pawn);
         }
-        n = pieceMovesTo<Us>(list, n, t, pinCount, pins);
+        n = pieceMovesTo<Us>(pos, list, n, t, pinCount, pins);
     }
     return n;
 }
 
-template int genEvasions<White>(Move*);
-template int genEvasions<Black>(Move*);
+template int genEvasions<White>(const Position&, Move*);
+template int genEvasions<Black>(const Position&, Move*);

@@ -4,6 +4,6 @@
 #include "board/position.h"
 
 // Material balance of the capture sequence started by m, in the mover's view.
-template <Colour Us> int see(Move m);
-// 1 if m, once made, leaves the enemy king attacked.
-template <Colour Us> int givesCheck(Move m);
+template <Colour Us> int see(const Position& pos, Move m);
+// 1 if m, once made, leaves the enemy king attacked (pos is as before on return).
+template <Colour Us> int givesCheck(Position& pos, Move m);

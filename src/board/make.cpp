@@ -1,7 +1,6 @@
 // Make and unmake: every derived field is updated from the squares of the move alone.
 #include "board/make.h"
 
-
 namespace {
 
 // The last entry fills the hole, so removal is O(1); the list order changes.
@@ -24,26 +23,32 @@ inline void listMove(PieceList& pl, SquareList& l, int from, int to) {
     l.square[i] = to;
 }
 
-template <Colour Us> struct Castling {
-    static constexpr int Rank = Us == White ? 0 : 112;  // rank 8 is 7 rows above rank 1
-    static constexpr int ShortTo = G1 + Rank, ShortRookFrom = H1 + Rank, ShortRookTo = F1 + Rank;
-    static constexpr int LongTo = C1 + Rank, LongRookFrom = A1 + Rank, LongRookTo = D1 + Rank;
-};
-
 template <Colour Us> inline void castlingRookSquares(int kingTo, int& rookFrom, int& rookTo) {
-    using C = Castling<Us>;
-    if (kingTo == C::ShortTo) {
-        rookFrom = C::ShortRookFrom;
-        rookTo = C::ShortRookTo;
+    if (kingTo == relative<Us>(G1)) {
+        rookFrom = relative<Us>(H1);
+        rookTo = relative<Us>(F1);
     } else {
-        rookFrom = C::LongRookFrom;
-        rookTo = C::LongRookTo;
+        rookFrom = relative<Us>(A1);
+        rookTo = relative<Us>(D1);
     }
+}
+
+// A pawn whose forward step is Up arrives on or leaves s: its file bit and the two squares
+// it attacks. Piece lists and keys are the caller's.
+template <int Up> inline void pawnArrives(PieceList& pl, int s) {
+    pl.pawnFiles[squareFile[s]] += rankBit[s];
+    pl.pawnAttacks[s + Up - 1]++;
+    pl.pawnAttacks[s + Up + 1]++;
+}
+template <int Up> inline void pawnLeaves(PieceList& pl, int s) {
+    pl.pawnFiles[squareFile[s]] -= rankBit[s];
+    pl.pawnAttacks[s + Up - 1]--;
+    pl.pawnAttacks[s + Up + 1]--;
 }
 
 }  // namespace
 
-template <Colour Us> void makeMove(UndoRecord& undo, Move m) {
+template <Colour Us> void makeMove(Position& pos, UndoRecord& undo, Move m) {
     constexpr Colour Them = opposite(Us);
     constexpr int Up = Us == White ? 16 : -16;
     constexpr int OurPawn = pieceCode(Us, Pawn);
@@ -88,9 +93,7 @@ template <Colour Us> void makeMove(UndoRecord& undo, Move m) {
         pos.moved[from]++;
     } else if (type == Pawn) {
         pos.pawnKey ^= squareKeys[OurPawn][from];
-        us.pawnFiles[squareFile[from]] -= rankBit[from];
-        us.pawnAttacks[from + Up - 1]--;
-        us.pawnAttacks[from + Up + 1]--;
+        pawnLeaves<Up>(us, from);
         pos.rule50moves = 0;
         if (int promotion = movePromotion(m)) {
             SquareList& pawns = us.list[Pawn];
@@ -107,9 +110,7 @@ template <Colour Us> void makeMove(UndoRecord& undo, Move m) {
         } else {
             pos.pawnKey ^= squareKeys[OurPawn][to];
             listMove(us, us.list[Pawn], from, to);
-            us.pawnFiles[squareFile[to]] += rankBit[to];
-            us.pawnAttacks[to + Up - 1]++;
-            us.pawnAttacks[to + Up + 1]++;
+            pawnArrives<Up>(us, to);
             if (to - from == 2 * Up) {
                 // The square is only recorded (and keyed) when an enemy pawn can take on it.
                 if (them.pawnAttacks[from + Up] >= 1) {
@@ -122,9 +123,7 @@ template <Colour Us> void makeMove(UndoRecord& undo, Move m) {
                 pos.captureSquare = to;
                 pos.board[victim] = Empty;
                 listRemove(them, theirPawns, victim);
-                them.pawnFiles[squareFile[victim]] -= rankBit[victim];
-                them.pawnAttacks[victim - Up - 1]--;
-                them.pawnAttacks[victim - Up + 1]--;
+                pawnLeaves<-Up>(them, victim);
                 pos.pawnKey ^= squareKeys[TheirPawn][victim];
                 pos.materialKey ^= materialKeys[TheirPawn][theirPawns.count];
             }
@@ -146,9 +145,7 @@ template <Colour Us> void makeMove(UndoRecord& undo, Move m) {
         pos.materialKey ^= materialKeys[captured][l.count];
         if (capturedType == Pawn) {
             pos.pawnKey ^= squareKeys[captured][to];
-            them.pawnFiles[squareFile[to]] -= rankBit[to];
-            them.pawnAttacks[to - Up - 1]--;
-            them.pawnAttacks[to - Up + 1]--;
+            pawnLeaves<-Up>(them, to);
         } else {
             pos.pieceKey ^= squareKeys[captured][to];
             them.pieceCount--;
@@ -159,7 +156,7 @@ template <Colour Us> void makeMove(UndoRecord& undo, Move m) {
     }
 }
 
-template <Colour Us> void unmakeMove(const UndoRecord& undo, Move m) {
+template <Colour Us> void unmakeMove(Position& pos, const UndoRecord& undo, Move m) {
     constexpr Colour Them = opposite(Us);
     constexpr int Up = Us == White ? 16 : -16;
     constexpr int OurPawn = pieceCode(Us, Pawn);
@@ -196,25 +193,19 @@ template <Colour Us> void unmakeMove(const UndoRecord& undo, Move m) {
         pos.board[from] = OurKing;
         pos.moved[from]--;
     } else if (type == Pawn) {
-        us.pawnFiles[squareFile[from]] += rankBit[from];
-        us.pawnAttacks[from + Up - 1]++;
-        us.pawnAttacks[from + Up + 1]++;
+        pawnArrives<Up>(us, from);
         if (int promotion = movePromotion(m)) {
             listAppend(us, us.list[Pawn], from);
             listRemove(us, us.list[promotion], to);
             us.pieceCount--;
         } else {
             listMove(us, us.list[Pawn], to, from);
-            us.pawnFiles[squareFile[to]] -= rankBit[to];
-            us.pawnAttacks[to + Up - 1]--;
-            us.pawnAttacks[to + Up + 1]--;
+            pawnLeaves<Up>(us, to);
             if (m & MaskSpecial) {
                 const int victim = to - Up;
                 listAppend(them, them.list[Pawn], victim);
                 pos.board[victim] = TheirPawn;
-                them.pawnFiles[squareFile[victim]] += rankBit[victim];
-                them.pawnAttacks[victim - Up - 1]++;
-                them.pawnAttacks[victim - Up + 1]++;
+                pawnArrives<-Up>(them, victim);
             }
         }
         pos.board[from] = OurPawn;
@@ -229,9 +220,7 @@ template <Colour Us> void unmakeMove(const UndoRecord& undo, Move m) {
         listAppend(them, them.list[capturedType], to);
         pos.board[to] = captured;
         if (capturedType == Pawn) {
-            them.pawnFiles[squareFile[to]] += rankBit[to];
-            them.pawnAttacks[to - Up - 1]++;
-            them.pawnAttacks[to - Up + 1]++;
+            pawnArrives<-Up>(them, to);
         } else {
             them.pieceCount++;
             if (capturedType == Rook) pos.moved[to]--;
@@ -239,7 +228,7 @@ template <Colour Us> void unmakeMove(const UndoRecord& undo, Move m) {
     }
 }
 
-template void makeMove<White>(UndoRecord&, Move);
-template void makeMove<Black>(UndoRecord&, Move);
-template void unmakeMove<White>(const UndoRecord&, Move);
-template void unmakeMove<Black>(const UndoRecord&, Move);
+template void makeMove<White>(Position&, UndoRecord&, Move);
+template void makeMove<Black>(Position&, UndoRecord&, Move);
+template void unmakeMove<White>(Position&, const UndoRecord&, Move);
+template void unmakeMove<Black>(Position&, const UndoRecord&, Move);

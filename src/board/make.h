@@ -3,5 +3,5 @@
 
 #include "board/position.h"
 
-template <Colour Us> void makeMove(UndoRecord& undo, Move m);
-template <Colour Us> void unmakeMove(const UndoRecord& undo, Move m);
+template <Colour Us> void makeMove(Position& pos, UndoRecord& undo, Move m);
+template <Colour Us> void unmakeMove(Position& pos, const UndoRecord& undo, Move m);

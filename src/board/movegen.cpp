@@ -21,7 +21,7 @@ inline int addPromotions(Move* list, int n, Move m) {
 }
 
 template <Colour Us, GenMode Mode>
-inline int addSteps(Move* list, int n, int from, int type, const int (&offsets)[8]) {
+inline int addSteps(const Position& pos, Move* list, int n, int from, int type, const int (&offsets)[8]) {
     constexpr Colour Them = opposite(Us);
     const Move base = (from << 8) | (type << TypeShift);
     for (int o : offsets) {
@@ -37,7 +37,8 @@ inline int addSteps(Move* list, int n, int from, int type, const int (&offsets)[
 }
 
 template <Colour Us, GenMode Mode, int N>
-inline int addSlides(Move* list, int n, const SquareList& l, int type, const int (&directions)[N]) {
+inline int addSlides(const Position& pos, Move* list, int n, const SquareList& l, int type,
+                     const int (&directions)[N]) {
     constexpr Colour Them = opposite(Us);
     for (int i = 0; i < l.count; i++) {
         const int from = l.square[i];
@@ -57,7 +58,7 @@ inline int addSlides(Move* list, int n, const SquareList& l, int type, const int
     return n;
 }
 
-template <Colour Us, GenMode Mode> int generate(Move* list) {
+template <Colour Us, GenMode Mode> int generate(const Position& pos, Move* list) {
     constexpr Colour Them = opposite(Us);
     constexpr int Up = Us == White ? 16 : -16;
     // Both colours take the capture toward the a-file first; for White that is the
@@ -71,18 +72,18 @@ template <Colour Us, GenMode Mode> int generate(Move* list) {
     constexpr int EnpassantSecond = Us == White ? -15 : 17;
     constexpr int OurPawn = pieceCode(Us, Pawn);
     constexpr int TheirPawn = pieceCode(Them, Pawn);
-    constexpr int Rank = Us == White ? 0 : 112;  // castling squares of rank 8 lie 7 rows up
 
     const PieceList& pl = pos.lists[colourIndex(Us)];
     const int* board = pos.board;
     int n = 0;
 
-    n = addSteps<Us, Mode>(list, n, pl.king, King, kingDirections);
-    n = addSlides<Us, Mode>(list, n, pl.list[Queen], Queen, queenDirections);
-    n = addSlides<Us, Mode>(list, n, pl.list[Rook], Rook, rookDirections);
-    n = addSlides<Us, Mode>(list, n, pl.list[Bishop], Bishop, bishopDirections);
+    n = addSteps<Us, Mode>(pos, list, n, pl.king, King, kingDirections);
+    n = addSlides<Us, Mode>(pos, list, n, pl.list[Queen], Queen, queenDirections);
+    n = addSlides<Us, Mode>(pos, list, n, pl.list[Rook], Rook, rookDirections);
+    n = addSlides<Us, Mode>(pos, list, n, pl.list[Bishop], Bishop, bishopDirections);
     const SquareList& knights = pl.list[Knight];
-    for (int i = 0; i < knights.count; i++) n = addSteps<Us, Mode>(list, n, knights.square[i], Knight, knightJumps);
+    for (int i = 0; i < knights.count; i++)
+        n = addSteps<Us, Mode>(pos, list, n, knights.square[i], Knight, knightJumps);
 
     const SquareList& pawns = pl.list[Pawn];
     for (int i = 0; i < pawns.count; i++) {
@@ -126,14 +127,9 @@ template <Colour Us, GenMode Mode> int generate(Move* list) {
     }
 
     if constexpr (Mode != GenCaptures) {
-        if (pos.moved[E1 + Rank] == 0) {
-            if (pos.moved[H1 + Rank] == 0 && board[F1 + Rank] == Empty && board[G1 + Rank] == Empty &&
-                !attackedBy<Them>(E1 + Rank) && !attackedBy<Them>(F1 + Rank) && !attackedBy<Them>(G1 + Rank))
-                list[n++] = Us == White ? WhiteShortCastle : BlackShortCastle;
-            if (pos.moved[A1 + Rank] == 0 && board[B1 + Rank] == Empty && board[C1 + Rank] == Empty &&
-                board[D1 + Rank] == Empty && !attackedBy<Them>(E1 + Rank) && !attackedBy<Them>(D1 + Rank) &&
-                !attackedBy<Them>(C1 + Rank))
-                list[n++] = Us == White ? WhiteLongCastle : BlackLongCastle;
+        if (pos.moved[relative<Us>(E1)] == 0) {
+            if (castlingPathFree<Us, true>(pos)) list[n++] = Us == White ? WhiteShortCastle : BlackShortCastle;
+            if (castlingPathFree<Us, false>(pos)) list[n++] = Us == White ? WhiteLongCastle : BlackLongCastle;
         }
     }
     return n;
@@ -141,40 +137,45 @@ template <Colour Us, GenMode Mode> int generate(Move* list) {
 
 }  // namespace
 
-template <Colour Us> int generateMoves(Move* list) { return generate<Us, GenAll>(list); }
-template <Colour Us> int generateCaptures(Move* list) { return generate<Us, GenCaptures>(list); }
-template <Colour Us> int generateQuiets(Move* list) { return generate<Us, GenQuiets>(list); }
+template <Colour Us> int generateMoves(const Position& pos, Move* list) { return generate<Us, GenAll>(pos, list); }
+template <Colour Us> int generateCaptures(const Position& pos, Move* list) {
+    return generate<Us, GenCaptures>(pos, list);
+}
+template <Colour Us> int generateQuiets(const Position& pos, Move* list) { return generate<Us, GenQuiets>(pos, list); }
 
-template <Colour Us> int generateRootMoves(Move* list) {
+template <Colour Us> int generateRootMoves(Position& pos, Move* list) {
     constexpr Colour Them = opposite(Us);
     Move all[MaxMoves];
-    const int total = generateMoves<Us>(all);
+    const int total = generateMoves<Us>(pos, all);
     int n = 0;
     for (int i = 0; i < total; i++) {
         UndoRecord undo;
-        makeMove<Us>(undo, all[i]);
-        if (!attackedBy<Them>(pos.lists[colourIndex(Us)].king)) list[n++] = all[i];
-        unmakeMove<Us>(undo, all[i]);
+        makeMove<Us>(pos, undo, all[i]);
+        if (!attackedBy<Them>(pos, pos.lists[colourIndex(Us)].king)) list[n++] = all[i];
+        unmakeMove<Us>(pos, undo, all[i]);
     }
     return n;
 }
 
 // Make, test and unmake are inlined into the counting loop: perft measures their speed.
-template <Colour Us> uint64_t perft(int depth) {
+template <Colour Us> uint64_t perft(Position& pos, int depth) {
     constexpr Colour Them = opposite(Us);
     Move list[MaxMoves];
-    const int total = generateMoves<Us>(list);
+    const int total = generateMoves<Us>(pos, list);
     uint64_t leaves = 0;
     for (int i = 0; i < total; i++) {
         UndoRecord undo;
-        makeMove<Us>(undo, list[i]);
-        if (!attackedBy<Them>(pos.lists[colourIndex(Us)].king)) leaves += depth < 2 ? 1 : perft<Them>(depth - 1);
-        unmakeMove<Us>(undo, list[i]);
+        makeMove<Us>(pos, undo, list[i]);
+        if (!attackedBy<Them>(pos, pos.lists[colourIndex(Us)].king))
+            leaves += depth < 2 ? 1 : perft<Them>(pos, depth - 1);
+        unmakeMove<Us>(pos, undo, list[i]);
     }
     return leaves;
 }
 
-uint64_t perft(int depth) { return pos.turn == White ? perft<White>(depth) : perft<Black>(depth); }
+uint64_t perft(Position& pos, int depth) {
+    return pos.turn == White ? perft<White>(pos, depth) : perft<Black>(pos, depth);
+}
 
 int inList(int count, int value, const int* array) {
     for (int i = 0; i < count; i++)
@@ -182,13 +183,13 @@ int inList(int count, int value, const int* array) {
     return 0;
 }
 
-template int generateMoves<White>(Move*);
-template int generateMoves<Black>(Move*);
-template int generateCaptures<White>(Move*);
-template int generateCaptures<Black>(Move*);
-template int generateQuiets<White>(Move*);
-template int generateQuiets<Black>(Move*);
-template int generateRootMoves<White>(Move*);
-template int generateRootMoves<Black>(Move*);
-template uint64_t perft<White>(int);
-template uint64_t perft<Black>(int);
+template int generateMoves<White>(const Position&, Move*);
+template int generateMoves<Black>(const Position&, Move*);
+template int generateCaptures<White>(const Position&, Move*);
+template int generateCaptures<Black>(const Position&, Move*);
+template int generateQuiets<White>(const Position&, Move*);
+template int generateQuiets<Black>(const Position&, Move*);
+template int generateRootMoves<White>(Position&, Move*);
+template int generateRootMoves<Black>(Position&, Move*);
+template uint64_t perft<White>(Position&, int);
+template uint64_t perft<Black>(Position&, int);

@@ -6,15 +6,16 @@
 #include "board/position.h"
 
 // Each writes from index 0 of a caller's array of MaxMoves and returns the count.
-template <Colour Us> int generateMoves(Move* list);
-template <Colour Us> int generateCaptures(Move* list);  // captures, en passant, every promotion
-template <Colour Us> int generateQuiets(Move* list);    // the rest, castling included
-template <Colour Us> int generateRootMoves(Move* list); // legal moves in generateMoves order
-template <Colour Us> int genChecks(Move* list);         // quiet non-promoting checking moves
-template <Colour Us> int genEvasions(Move* list);       // moves out of check; 0 when not in check
+// Those that take a Position& make and unmake moves on it and leave it as it was.
+template <Colour Us> int generateMoves(const Position& pos, Move* list);
+template <Colour Us> int generateCaptures(const Position& pos, Move* list);  // captures, en passant, every promotion
+template <Colour Us> int generateQuiets(const Position& pos, Move* list);    // the rest, castling included
+template <Colour Us> int generateRootMoves(Position& pos, Move* list); // legal moves in generateMoves order
+template <Colour Us> int genChecks(Position& pos, Move* list);         // quiet non-promoting checking moves
+template <Colour Us> int genEvasions(const Position& pos, Move* list); // moves out of check; 0 when not in check
 
-// Legal leaves at depth d below the current position (d <= 1 counts the legal moves).
-template <Colour Us> uint64_t perft(int depth);
-uint64_t perft(int depth);  // for the side to move
+// Legal leaves at depth d below the position (d <= 1 counts the legal moves).
+template <Colour Us> uint64_t perft(Position& pos, int depth);
+uint64_t perft(Position& pos, int depth);  // for the side to move
 
 int inList(int count, int value, const int* array);

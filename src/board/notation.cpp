@@ -1,10 +1,9 @@
 // Square and move text, the FEN reader and the moves of a "position" command.
 #include "board/notation.h"
 
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
+#include "board/attacks.h"
 #include "board/make.h"
 #include "board/movegen.h"
 
@@ -16,10 +15,9 @@ constexpr int WhiteRook = pieceCode(White, Rook);
 constexpr int BlackRook = pieceCode(Black, Rook);
 constexpr int WhiteKing = pieceCode(White, King);
 constexpr int BlackKing = pieceCode(Black, King);
-
-constexpr bool realSquare(int s) {
-    return s >= 0 && s < 256 && (s & 15) >= 4 && (s & 15) <= 11 && (s >> 4) >= 4 && (s >> 4) <= 11;
-}
+// No game gives one side more men or more pawns.
+constexpr int MaxMen = 16;
+constexpr int MaxPawns = 8;
 
 // Column and row each read "x" on their own when they lie off the board.
 constexpr char fileLetter(int s) {
@@ -59,38 +57,12 @@ int promotionFromLetter(char c) {
     }
 }
 
-constexpr int knightOffsets[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
-constexpr int kingOffsets[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
-constexpr int diagonalSteps[4] = {-17, -15, 15, 17};
-constexpr int straightSteps[4] = {-16, -1, 1, 16};
-
-// Attack test on a board that is not (yet) the Position: the FEN under examination.
-template <Colour By> bool attackedOn(const int* board, int s) {
-    constexpr int Pawn_ = pieceCode(By, Pawn);
-    // A pawn of By attacks from one rank behind the square, seen from By.
-    constexpr int Behind = By == White ? -16 : 16;
-    if (board[s + Behind - 1] == Pawn_ || board[s + Behind + 1] == Pawn_) return true;
-    for (int d : knightOffsets)
-        if (board[s + d] == pieceCode(By, Knight)) return true;
-    for (int d : kingOffsets)
-        if (board[s + d] == pieceCode(By, King)) return true;
-    for (int d : diagonalSteps) {
-        int t = s + d;
-        while (board[t] == Empty) t += d;
-        if (board[t] == pieceCode(By, Bishop) || board[t] == pieceCode(By, Queen)) return true;
-    }
-    for (int d : straightSteps) {
-        int t = s + d;
-        while (board[t] == Empty) t += d;
-        if (board[t] == pieceCode(By, Rook) || board[t] == pieceCode(By, Queen)) return true;
-    }
-    return false;
-}
-
 // Men of one colour that no game can exceed, and the rule that the side which just moved
-// cannot have left its king in check.
-bool plausible(const int* board, int turn) {
-    int kings[2] = {0, 0}, pawns[2] = {0, 0}, men[2] = {0, 0}, kingSquare[2] = {0, 0};
+// cannot have left its king in check. The board must be free of impossible men (plausible
+// counts them first) before the piece lists are built from it.
+bool plausible(Position& scratch) {
+    const int* board = scratch.board;
+    int kings[2] = {0, 0}, pawns[2] = {0, 0}, men[2] = {0, 0};
     for (int s = 0; s < 256; ++s) {
         int code = board[s];
         if (code == Empty || code == Guard) continue;
@@ -98,24 +70,27 @@ bool plausible(const int* board, int turn) {
         ++men[side];
         if (codeType(code) == King) {
             ++kings[side];
-            kingSquare[side] = s;
         } else if (codeType(code) == Pawn) {
             ++pawns[side];
-            int rank = s >> 4;
-            if (rank == 4 || rank == 11) return false;
+            if (squareRank[s] == squareRank[A1] || squareRank[s] == squareRank[A8]) return false;
         }
     }
     for (int side = 0; side < 2; ++side)
-        if (kings[side] != 1 || pawns[side] > 8 || men[side] > 16) return false;
-    return turn == White ? !attackedOn<White>(board, kingSquare[1]) : !attackedOn<Black>(board, kingSquare[0]);
+        if (kings[side] != 1 || pawns[side] > MaxPawns || men[side] > MaxMen) return false;
+    rebuildPosition(scratch);
+    return scratch.turn == White ? !attackedBy<White>(scratch, listOf(scratch, Black).king)
+                                 : !attackedBy<Black>(scratch, listOf(scratch, White).king);
 }
 
 // The square a double step of the side that just moved skipped: that pawn stands in front
 // of it, the square itself and the pawn's start square are empty, and the position before the
 // step was legal (the side to move was not in check then). Without the last condition an
 // en-passant capture out of check could uncover a second attack on the king and let the
-// search capture a king.
-int checkedEnpassant(const int* board, int turn, int e) {
+// search capture a king. scratch holds the plausible position and is turned into the one
+// before the step.
+int checkedEnpassant(Position& scratch, int e) {
+    int* board = scratch.board;
+    const int turn = scratch.turn;
     int pawn, start;
     if (turn == White) {
         if (e < A6 || e > H6) return 0;
@@ -127,21 +102,17 @@ int checkedEnpassant(const int* board, int turn, int e) {
         if (board[pawn] != WhitePawn) return 0;
     }
     if (board[e] != Empty || board[start] != Empty) return 0;
-    int before[256];
-    std::memcpy(before, board, sizeof before);
-    before[start] = before[pawn];
-    before[pawn] = Empty;
-    const int ownKing = pieceCode(turn == White ? White : Black, King);
-    int king = 0;
-    for (int s = 0; s < 256; ++s)
-        if (before[s] == ownKing) king = s;
-    const bool wasInCheck = turn == White ? attackedOn<Black>(before, king) : attackedOn<White>(before, king);
+    board[start] = board[pawn];
+    board[pawn] = Empty;
+    rebuildPosition(scratch);
+    const bool wasInCheck = turn == White ? attackedBy<Black>(scratch, listOf(scratch, White).king)
+                                          : attackedBy<White>(scratch, listOf(scratch, Black).king);
     return wasInCheck ? 0 : e;
 }
 
-template <Colour Us> Move matchMoveText(const char* text) {
+template <Colour Us> Move matchMoveText(Position& pos, const char* text) {
     Move list[MaxMoves];
-    int n = generateRootMoves<Us>(list);
+    int n = generateRootMoves<Us>(pos, list);
     for (int i = 0; i < n; ++i) {
         Move m = list[i];
         int from = moveFrom(m), to = moveTo(m);
@@ -170,8 +141,10 @@ void moveText(Move m, char out[6]) {
     out[5] = '\0';
 }
 
-int parseFen(const char (*tokens)[64]) {
-    int board[256];
+int parseFen(Position& pos, const char (*fields)[64]) {
+    // The text is read into a scratch position; pos only changes once it has passed.
+    Position scratch;
+    int* board = scratch.board;
     int moved[256];
     for (int s = 0; s < 256; ++s) {
         moved[s] = 1;
@@ -181,7 +154,7 @@ int parseFen(const char (*tokens)[64]) {
     int cursor = A8;
     for (int rank = 0; rank < 8; ++rank) {
         int squares = 0;
-        for (const char* c = tokens[rank]; *c; ++c) {
+        for (const char* c = fields[rank]; *c; ++c) {
             if (int code = pieceFromLetter(*c)) {
                 if (squares == 8) return 0;
                 board[cursor++] = code;
@@ -197,12 +170,12 @@ int parseFen(const char (*tokens)[64]) {
     }
 
     int turn = pos.turn;
-    for (const char* c = tokens[8]; *c; ++c) {
+    for (const char* c = fields[8]; *c; ++c) {
         if (*c == 'w') turn = White;
         if (*c == 'b') turn = Black;
     }
 
-    for (const char* c = tokens[9]; *c; ++c) {
+    for (const char* c = fields[9]; *c; ++c) {
         switch (*c) {
         case 'K': moved[E1] = moved[H1] = 0; break;
         case 'Q': moved[E1] = moved[A1] = 0; break;
@@ -220,39 +193,31 @@ int parseFen(const char (*tokens)[64]) {
     if (board[H8] != BlackRook) moved[H8] = 1;
 
     int enpassant = pos.enpassantSquare;
-    for (const char* c = tokens[10]; *c; ++c) {
+    for (const char* c = fields[10]; *c; ++c) {
         if (*c == '-') enpassant = 0;
         else if (*c >= 'a' && *c <= 'h') enpassant = A3 + (*c - 'a');
-        else if (*c == '6') enpassant += 48;
+        else if (*c == '6') enpassant += A6 - A3;
     }
 
-    if (!plausible(board, turn)) return 0;
+    scratch.turn = turn;
+    if (!plausible(scratch)) return 0;
 
-    std::memcpy(pos.board, board, sizeof board);
+    std::memcpy(pos.board, board, sizeof pos.board);
     std::memcpy(pos.moved, moved, sizeof moved);
     pos.turn = turn;
-    pos.enpassantSquare = checkedEnpassant(board, turn, enpassant);
+    pos.enpassantSquare = checkedEnpassant(scratch, enpassant);
     pos.rule50moves = 0;
     pos.captureSquare = 0;
     pos.keys = 0;
     return 1;
 }
 
-int tokenEquals(const char* a, const char* b) { return std::strcmp(a, b) == 0 ? 1 : 0; }
-
-int tokenValue(const char* token) {
-    const long value = std::strtol(token, nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
+Move parseMoveText(Position& pos, const char* text) {
+    rebuildPosition(pos);
+    return pos.turn == White ? matchMoveText<White>(pos, text) : matchMoveText<Black>(pos, text);
 }
 
-Move parseMoveText(const char* text) {
-    rebuildPosition();
-    return pos.turn == White ? matchMoveText<White>(text) : matchMoveText<Black>(text);
-}
-
-void playGameMove(Move m) {
+void playGameMove(Position& pos, Move m) {
     if (pos.keys >= KeyHistoryGame) {
         // The repetition test never looks further back than rule50moves plies, and not at all
         // from 100 on, so the last 100 keys are all it can still reach.
@@ -261,6 +226,6 @@ void playGameMove(Move m) {
         pos.keys = Reachable;
     }
     UndoRecord undo;
-    if (pos.turn == White) makeMove<White>(undo, m);
-    else makeMove<Black>(undo, m);
+    if (pos.turn == White) makeMove<White>(pos, undo, m);
+    else makeMove<Black>(pos, undo, m);
 }

@@ -8,17 +8,11 @@ void squareText(Square s, char out[3]);
 // At most five characters plus NUL; "xxxx" for the empty move.
 void moveText(Move m, char out[6]);
 
-// 1 if the two strings are identical (case-sensitive), else 0: all keyword matching.
-int tokenEquals(const char* a, const char* b);
-// Integer value of a token as the C library reads it, clamped to the int range so that no
-// later product of it overflows.
-int tokenValue(const char* token);
-
-// Reads the FEN fields from tokens[0..10] (the eight ranks, side, castling, en passant).
-// Returns 1 and replaces the Position when the text describes a position that can arise
-// in a game; returns 0 and leaves the Position untouched otherwise.
-int parseFen(const char (*tokens)[64]);
-// The legal move of the side to move named by text, or 0.
-Move parseMoveText(const char* text);
+// Reads the FEN from fields[0..10] (the eight ranks, side, castling, en passant), one text each.
+// Returns 1 and replaces the board fields of pos (the caller rebuilds it) when the text
+// describes a position that can arise in a game; returns 0 and leaves pos untouched otherwise.
+int parseFen(Position& pos, const char (*fields)[64]);
+// The legal move of the side to move named by text, or 0 (pos is rebuilt first).
+Move parseMoveText(Position& pos, const char* text);
 // Plays a legal move of a game (position command), compacting the key history when full.
-void playGameMove(Move m);
+void playGameMove(Position& pos, Move m);

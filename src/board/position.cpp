@@ -1,9 +1,7 @@
-// The global Position: the start position and the rebuild of everything derived from the board.
+// The start position and the rebuild of everything derived from the board.
 #include "board/position.h"
 
-Position pos;
-
-void setStartPosition() {
+void setStartPosition(Position& pos) {
     for (int s = 0; s < 256; s++) {
         pos.moved[s] = 0;
         pos.board[s] = onBoard[s] ? Empty : Guard;
@@ -22,7 +20,7 @@ void setStartPosition() {
     pos.turn = White;
 }
 
-void rebuildPosition() {
+void rebuildPosition(Position& pos) {
     pos.pawnKey = 0;
     pos.pieceKey = pos.turn == White ? sideKey : 0;
     pos.materialKey = 0;

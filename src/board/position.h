@@ -1,4 +1,4 @@
-// The one global game position with its piece lists and keys.
+// A position with its piece lists and keys; every board routine takes the one it works on.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,7 @@ struct PieceList {
     int slot[256];           // position of the man on a square within its list
 };
 
-// Game plies the key history keeps; position setup compacts beyond it (see fen.cpp),
+// Game plies the key history keeps; playGameMove compacts beyond it,
 // and the extra room holds the plies of a search below the deepest game position.
 constexpr int KeyHistoryGame = 1024;
 constexpr int KeyHistorySize = KeyHistoryGame + 1024;
@@ -41,10 +41,16 @@ struct Position {
     HashKey materialKey;
 };
 
-extern Position pos;
+inline PieceList& listOf(Position& pos, Colour c) { return pos.lists[colourIndex(c)]; }
+inline const PieceList& listOf(const Position& pos, Colour c) { return pos.lists[colourIndex(c)]; }
+inline HashKey positionKey(const Position& pos) { return pos.pieceKey ^ pos.pawnKey; }
 
-inline PieceList& listOf(Colour c) { return pos.lists[colourIndex(c)]; }
-inline HashKey positionKey() { return pos.pieceKey ^ pos.pawnKey; }
+// First occupied square (a man or the guard) from s along step.
+inline Square firstMan(const Position& pos, Square s, int step) {
+    do s += step;
+    while (pos.board[s] == Empty);
+    return s;
+}
 
 struct UndoRecord {
     int enpassantSquare;
@@ -55,5 +61,6 @@ struct UndoRecord {
     HashKey materialKey;
 };
 
-void setStartPosition();
-void rebuildPosition();
+void setStartPosition(Position& pos);
+// Everything derived from the board fields: piece lists, pawn files and attacks, keys.
+void rebuildPosition(Position& pos);

@@ -17,11 +17,12 @@ struct DiffTable {
     constexpr int operator[](int d) const { return (entry + 119)[d]; }
 };
 
+// One of the 64 squares of the game (any int accepted).
+constexpr bool realSquare(int s) { return s >= 0 && s < 256 && (s & 15) >= 4 && (s & 15) <= 11 && (s >> 4) >= 4 && (s >> 4) <= 11; }
+
 namespace tables_detail {
 
 template <typename T, int N> struct Array { T v[N]; };
-
-constexpr bool realSquare(int s) { return s >= 0 && s < 256 && (s & 15) >= 4 && (s & 15) <= 11 && (s >> 4) >= 4 && (s >> 4) <= 11; }
 constexpr int sign(int x) { return (x > 0) - (x < 0); }
 constexpr int absolute(int x) { return x < 0 ? -x : x; }
 

@@ -36,6 +36,8 @@ enum : int {
 
 // Row of square s seen from Us's side: the 2nd rank is row 5 and the 7th row 10 for either colour.
 template <Colour Us> constexpr int relativeRow(Square s) { return Us == White ? s >> 4 : 15 - (s >> 4); }
+// The square that stands for s on Us's side of the board: the same file, the row turned over.
+template <Colour Us> constexpr Square relative(Square s) { return Us == White ? s : s ^ 0xF0; }
 
 // Move word: to 0-7, from 8-15, moving type 16-18, captured code 19-23,
 // promotion type 24-26, special flag 27 (castling on a king move, en passant on a pawn move).

@@ -49,18 +49,18 @@ int sideScale(const MaterialCounts& us, const MaterialCounts& them, int ourUnits
 
 // The one pawn of Us stands on the file of the enemy king, with that king in front of it.
 template <Colour Us>
-bool kingBlocksRookPawn() {
-    const PieceList& us = listOf(Us);
+bool kingBlocksRookPawn(const Position& pos) {
+    const PieceList& us = listOf(pos, Us);
     if (us.list[Pawn].count == 0) return false;
     const Square p = us.list[Pawn].square[0];
-    const Square k = listOf(opposite(Us)).king;
+    const Square k = listOf(pos, opposite(Us)).king;
     return squareFile[k] == squareFile[p] && (Us == White ? k > p : k < p);
 }
 
 // No pawn and at most one minor piece or two knights: cannot force mate.
 template <Colour Us>
-bool cannotWin() {
-    const PieceList& us = listOf(Us);
+bool cannotWin(const Position& pos) {
+    const PieceList& us = listOf(pos, Us);
     if (us.list[Pawn].count != 0) return false;
     return us.pieceCount == 0 || (us.pieceCount == 1 && (us.list[Knight].count == 1 || us.list[Bishop].count == 1)) ||
            (us.pieceCount == 2 && us.list[Knight].count == 2);
@@ -69,12 +69,12 @@ bool cannotWin() {
 // Us has exactly one pawn, the other side a bare king: the exact draws of king and pawn and
 // of the bishop that does not control the rook pawn's promotion square.
 template <Colour Us>
-bool onePawnDraw() {
-    const PieceList& us = listOf(Us);
-    const PieceList& them = listOf(opposite(Us));
+bool onePawnDraw(const Position& pos) {
+    const PieceList& us = listOf(pos, Us);
+    const PieceList& them = listOf(pos, opposite(Us));
     const Square p = us.list[Pawn].square[0];
     const int flipFiles = squareFile[p] >= 8 ? 15 : 0;
-    const auto normal = [flipFiles](Square s) { return (Us == White ? s : s ^ 0xF0) ^ flipFiles; };
+    const auto normal = [flipFiles](Square s) { return relative<Us>(s) ^ flipFiles; };
     if (us.pieceCount == 0)
         return kpkDraw(normal(p), normal(them.king), normal(us.king), pos.turn == Us ? White : Black) != 0;
     if (us.pieceCount == 1 && us.list[Bishop].count == 1)
@@ -105,14 +105,15 @@ MaterialScales materialScales(const MaterialCounts (&counts)[2]) {
     return s;
 }
 
-void scaleChecks(int flags, int& whiteScale, int& blackScale) {
+void scaleChecks(const Position& pos, int flags, int& whiteScale, int& blackScale) {
     int lowered = 16;
     if (flags & EVAL_BISHOP_ENDING) {
-        const SquareList& wb = listOf(White).list[Bishop];
-        const SquareList& bb = listOf(Black).list[Bishop];
+        const SquareList& wb = listOf(pos, White).list[Bishop];
+        const SquareList& bb = listOf(pos, Black).list[Bishop];
         if (wb.count > 0 && bb.count > 0 && squareColour[wb.square[0]] != squareColour[bb.square[0]]) lowered = 8;
     }
-    if ((flags & EVAL_ROOK_PAWN_ENDING) && (kingBlocksRookPawn<White>() || kingBlocksRookPawn<Black>())) lowered = 1;
+    if ((flags & EVAL_ROOK_PAWN_ENDING) && (kingBlocksRookPawn<White>(pos) || kingBlocksRookPawn<Black>(pos)))
+        lowered = 1;
     if (whiteScale == 16) whiteScale = lowered;
     if (blackScale == 16) blackScale = lowered;
 }
@@ -147,15 +148,15 @@ int wrongBishopDraw(int bishop, int pawn, int defendingKing, int skipFileTest) {
            squareColour[bishop] != squareColour[A8];
 }
 
-int winner() {
-    const PieceList& w = listOf(White);
-    const PieceList& b = listOf(Black);
+int winner(const Position& pos) {
+    const PieceList& w = listOf(pos, White);
+    const PieceList& b = listOf(pos, Black);
     if (w.pieceCount >= 3 || b.pieceCount >= 3) return 24;
     if (w.list[Pawn].count > 0 && b.list[Pawn].count > 0) return 24;
     int result = 24;
-    if (cannotWin<White>()) result &= ~White;
-    if (cannotWin<Black>()) result &= ~Black;
-    if (w.pieceCount == 0 && w.list[Pawn].count == 0 && b.list[Pawn].count == 1 && onePawnDraw<Black>()) return 0;
-    if (b.pieceCount == 0 && b.list[Pawn].count == 0 && w.list[Pawn].count == 1 && onePawnDraw<White>()) return 0;
+    if (cannotWin<White>(pos)) result &= ~White;
+    if (cannotWin<Black>(pos)) result &= ~Black;
+    if (w.pieceCount == 0 && w.list[Pawn].count == 0 && b.list[Pawn].count == 1 && onePawnDraw<Black>(pos)) return 0;
+    if (b.pieceCount == 0 && b.list[Pawn].count == 0 && w.list[Pawn].count == 1 && onePawnDraw<White>(pos)) return 0;
     return result;
 }

@@ -2,6 +2,8 @@
 // the exact draws of king and pawn against king and of the wrong rook-pawn bishop.
 #pragma once
 
+#include "board/position.h"
+
 struct MaterialCounts {
     int pawns;
     int knights;
@@ -21,7 +23,7 @@ struct MaterialScales {
 MaterialScales materialScales(const MaterialCounts (&counts)[2]);
 
 // Lowers the working scales (16 -> 8 or 1) by the bishop and rook-pawn checks the flags ask for.
-void scaleChecks(int flags, int& whiteScale, int& blackScale);
+void scaleChecks(const Position& pos, int flags, int& whiteScale, int& blackScale);
 
 // Normalised squares: the pawn's side is White, its pawn on files a..d moving up the board.
 // toMove is 8 when the pawn's side is to move, 16 otherwise.

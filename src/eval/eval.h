@@ -1,6 +1,7 @@
-// Interface of the evaluation: static score of the current Position, White's view.
+// Interface of the evaluation: static score of a Position, White's view.
 #pragma once
 
+#include "board/position.h"
 #include "board/types.h"
 
 constexpr int EVAL_LAZY = 1;
@@ -8,15 +9,25 @@ constexpr int EVAL_SCALED = 2;
 constexpr int EVAL_BISHOP_ENDING = 4;
 constexpr int EVAL_ROOK_PAWN_ENDING = 8;
 
+struct MaterialEntry;
+struct PawnEntry;
+
+// The material and pawn-structure caches one evaluating thread works with.
+struct EvalCaches {
+    MaterialEntry* material;
+    PawnEntry* pawns;
+};
+
 // Start-up: build the Black halves of the square and rank tables by mirroring.
 void initEvalTables();
-// Start-up: allocate and clear the material and pawn caches (material first); exit: free them.
-void allocateEvalCaches();
-void freeEvalCaches();
-// Back to the state of start-up, so a new game's searches do not depend on the last game's.
-void clearEvalCaches();
+// Allocates both caches cleared (material first; aborts when memory is short), after freeing
+// what the record held; the record must be zero-initialised or allocated before.
+void allocateEvalCaches(EvalCaches& caches);
+void freeEvalCaches(EvalCaches& caches);
+// Every entry back to the state of a fresh allocation (a new game).
+void clearEvalCaches(EvalCaches& caches);
 
 // White's score; (alpha, beta) is a window in White's view used only by the lazy exit.
-int evaluate(int alpha, int beta);
+int evaluate(const Position& pos, EvalCaches& caches, int alpha, int beta);
 // Which sides can still win: 8 White, 16 Black, 24 both, 0 neither.
-int winner();
+int winner(const Position& pos);

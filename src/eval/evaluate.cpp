@@ -11,8 +11,13 @@
 
 namespace {
 
-// The square that stands for s on Us's side of the board.
-template <Colour Us> constexpr Square relative(Square s) { return Us == White ? s : s ^ 0xF0; }
+// The side to move's bonus.
+constexpr int TempoMg = 20;
+constexpr int TempoEg = 10;
+// The lazy exit takes the rest of the evaluation to move the material score less than this.
+constexpr int LazyMargin = 400;
+// Scales are sixteenths.
+constexpr int FullScale = 16;
 
 struct Terms {
     int mg;
@@ -51,12 +56,12 @@ inline bool clearBetween(const int* board, Square from, Square to) {
 
 // Endgame passed-pawn term of Us, positive = good for Us.
 template <Colour Us>
-int passerTerms(const PawnEntry& pe) {
+int passerTerms(const Position& pos, const PawnEntry& pe) {
     constexpr Colour Them = opposite(Us);
     constexpr int Up = Us == White ? 16 : -16;
     constexpr int ci = colourIndex(Us);
-    const PieceList& us = listOf(Us);
-    const PieceList& them = listOf(Them);
+    const PieceList& us = listOf(pos, Us);
+    const PieceList& them = listOf(pos, Them);
     const int* board = pos.board;
     const Square ownKing = us.king;
     const Square enemyKing = them.king;
@@ -83,7 +88,7 @@ int passerTerms(const PawnEntry& pe) {
                 (squareFile[ownKing] != squareFile[d] || (squareFile[d] != 4 && squareFile[d] != 11)))
                 base = 920;
         }
-        if (base == 0) base = board[f] != Empty || see<Us>(makeMoveWord(f, d, Pawn)) < 0 ? 120 : 180;
+        if (base == 0) base = board[f] != Empty || see<Us>(pos, makeMoveWord(f, d, Pawn)) < 0 ? 120 : 180;
         eg += ((base + 20 * distance[f - enemyKing] - 5 * distance[f - ownKing]) * scale + 128) / 256;
     }
     return eg;
@@ -91,11 +96,11 @@ int passerTerms(const PawnEntry& pe) {
 
 // Square values, mobility, file and 7th-rank terms and king-attack counts of Us's pieces.
 template <Colour Us>
-PieceTerms pieceTerms(const PawnEntry& pe, bool attacks) {
+PieceTerms pieceTerms(const Position& pos, const PawnEntry& pe, bool attacks) {
     constexpr Colour Them = opposite(Us);
     constexpr int ci = colourIndex(Us);
-    const PieceList& us = listOf(Us);
-    const PieceList& them = listOf(Them);
+    const PieceList& us = listOf(pos, Us);
+    const PieceList& them = listOf(pos, Them);
     const int* board = pos.board;
     const int* weightOf = mobilityWeight[ci];
     const Square enemyKing = them.king;
@@ -184,19 +189,19 @@ PieceTerms pieceTerms(const PawnEntry& pe, bool attacks) {
 
 // Half the sum of the shelter where the king stands and the best one castling still offers.
 template <Colour Us>
-int shelterTerm() {
-    const int here = kingShelter<Us>(listOf(Us).king);
+int shelterTerm(const Position& pos) {
+    const int here = kingShelter<Us>(pos, listOf(pos, Us).king);
     int best = here;
     if (pos.moved[relative<Us>(E1)] == 0) {
-        if (pos.moved[relative<Us>(H1)] == 0) best = std::min(best, kingShelter<Us>(relative<Us>(G1)));
-        if (pos.moved[relative<Us>(A1)] == 0) best = std::min(best, kingShelter<Us>(relative<Us>(B1)));
+        if (pos.moved[relative<Us>(H1)] == 0) best = std::min(best, kingShelter<Us>(pos, relative<Us>(G1)));
+        if (pos.moved[relative<Us>(A1)] == 0) best = std::min(best, kingShelter<Us>(pos, relative<Us>(B1)));
     }
     return (here + best) / 2;
 }
 
 // Fixed-square patterns, positive = good for Us (all are penalties).
 template <Colour Us>
-Terms patternTerms() {
+Terms patternTerms(const Position& pos) {
     constexpr Colour Them = opposite(Us);
     constexpr int ownBishop = pieceCode(Us, Bishop);
     constexpr int ownPawn = pieceCode(Us, Pawn);
@@ -234,15 +239,16 @@ Terms patternTerms() {
     return t;
 }
 
-inline int blend(int phase, int mg, int eg) { return (phase * eg + (256 - phase) * mg) / 256; }
+constexpr int EndgamePhase = 256;  // the phase of a board without pieces
+inline int blend(int phase, int mg, int eg) { return (phase * eg + (EndgamePhase - phase) * mg) / EndgamePhase; }
 
 }  // namespace
 
 template <Colour Us>
-int kingShelter(Square k) {
+int kingShelter(const Position& pos, Square k) {
     constexpr int ci = colourIndex(Us);
-    const PieceList& us = listOf(Us);
-    const PieceList& them = listOf(opposite(Us));
+    const PieceList& us = listOf(pos, Us);
+    const PieceList& them = listOf(pos, opposite(Us));
     const int column = squareFile[k];
     const int* shelter = shelterPenalty[ci];
     const int* storm = stormPenalty[ci];
@@ -264,13 +270,13 @@ int kingShelter(Square k) {
     return s + t;
 }
 
-template int kingShelter<White>(Square k);
-template int kingShelter<Black>(Square k);
+template int kingShelter<White>(const Position& pos, Square k);
+template int kingShelter<Black>(const Position& pos, Square k);
 
-int evaluate(int alpha, int beta) {
+int evaluate(const Position& pos, EvalCaches& caches, int alpha, int beta) {
     // The two entries are usually out of the nearer caches; start both loads at once.
-    __builtin_prefetch(&pawnCache[keyLow(pos.pawnKey) & EvalCacheMask]);
-    const MaterialEntry& material = probeMaterial();
+    __builtin_prefetch(&caches.pawns[keyLow(pos.pawnKey) & EvalCacheMask]);
+    const MaterialEntry& material = probeMaterial(pos, caches);
     const int phase = material.phase;
     const int flags = material.flags;
     int ws = material.whiteScale;
@@ -278,51 +284,51 @@ int evaluate(int alpha, int beta) {
     int mg = material.materialMg;
     int eg = material.materialEg;
     if (pos.turn == White) {
-        mg += 20;
-        eg += 10;
+        mg += TempoMg;
+        eg += TempoEg;
     } else {
-        mg -= 20;
-        eg -= 10;
+        mg -= TempoMg;
+        eg -= TempoEg;
     }
 
     if (flags & EVAL_LAZY) {
         const int lazy = blend(phase, mg, eg);
-        if (lazy - 400 >= beta || lazy + 400 <= alpha) return lazy;
+        if (lazy - LazyMargin >= beta || lazy + LazyMargin <= alpha) return lazy;
     }
 
     if (flags & EVAL_SCALED) {
         if (ws == 0 && bs == 0) return 0;
-        scaleChecks(flags, ws, bs);
+        scaleChecks(pos, flags, ws, bs);
     }
 
-    const PawnEntry& pawns = probePawns();
+    const PawnEntry& pawns = probePawns(pos, caches);
     mg += pawns.pawnMg;
     eg += pawns.pawnEg;
 
-    const PieceList& white = listOf(White);
-    const PieceList& black = listOf(Black);
+    const PieceList& white = listOf(pos, White);
+    const PieceList& black = listOf(pos, Black);
     const bool whiteAttacks = white.list[Queen].count >= 1 && white.pieceCount >= 2;
     const bool blackAttacks = black.list[Queen].count >= 1 && black.pieceCount >= 2;
 
-    eg += passerTerms<White>(pawns) - passerTerms<Black>(pawns);
+    eg += passerTerms<White>(pos, pawns) - passerTerms<Black>(pos, pawns);
 
-    const PieceTerms wp = pieceTerms<White>(pawns, whiteAttacks);
-    const PieceTerms bp = pieceTerms<Black>(pawns, blackAttacks);
+    const PieceTerms wp = pieceTerms<White>(pos, pawns, whiteAttacks);
+    const PieceTerms bp = pieceTerms<Black>(pos, pawns, blackAttacks);
     mg += wp.mg - bp.mg;
     eg += wp.eg - bp.eg;
 
     mg += pstKingMg[0][white.king] - pstKingMg[1][black.king];
     if (whiteAttacks) mg += 20 * wp.weight * attackScale[std::min(wp.attackers, 15)] / 256;
     if (blackAttacks) mg -= 20 * bp.weight * attackScale[std::min(bp.attackers, 15)] / 256;
-    if (blackAttacks) mg -= shelterTerm<White>();
-    if (whiteAttacks) mg += shelterTerm<Black>();
+    if (blackAttacks) mg -= shelterTerm<White>(pos);
+    if (whiteAttacks) mg += shelterTerm<Black>(pos);
     eg += pstKingEg[0][white.king] - pstKingEg[1][black.king];
 
-    const Terms wt = patternTerms<White>();
-    const Terms bt = patternTerms<Black>();
+    const Terms wt = patternTerms<White>(pos);
+    const Terms bt = patternTerms<Black>(pos);
     mg += wt.mg - bt.mg;
     eg += wt.eg - bt.eg;
 
     const int score = blend(phase, mg, eg);
-    return score * (score > 0 ? ws : bs) / 16;
+    return score * (score > 0 ? ws : bs) / FullScale;
 }

@@ -8,47 +8,58 @@
 #include "eval/eval.h"
 #include "eval/pst.h"
 
-MaterialEntry* materialCache = nullptr;
-PawnEntry* pawnCache = nullptr;
-
-void allocateEvalCaches() {
-    freeEvalCaches();
+void allocateEvalCaches(EvalCaches& caches) {
+    freeEvalCaches(caches);
     // calloc clears every key half, sum, count, flag and scale to 0.
-    materialCache = static_cast<MaterialEntry*>(std::calloc(EvalCacheSize, sizeof(MaterialEntry)));
-    pawnCache = static_cast<PawnEntry*>(std::calloc(EvalCacheSize, sizeof(PawnEntry)));
-    if (materialCache == nullptr || pawnCache == nullptr) std::abort();  // start-up cannot go on without them
+    caches.material = static_cast<MaterialEntry*>(std::calloc(EvalCacheSize, sizeof(MaterialEntry)));
+    caches.pawns = static_cast<PawnEntry*>(std::calloc(EvalCacheSize, sizeof(PawnEntry)));
+    if (caches.material == nullptr || caches.pawns == nullptr) std::abort();  // the engine cannot go on without them
 }
 
-void clearEvalCaches() {
-    std::memset(static_cast<void*>(materialCache), 0, EvalCacheSize * sizeof(MaterialEntry));
-    std::memset(static_cast<void*>(pawnCache), 0, EvalCacheSize * sizeof(PawnEntry));
+void freeEvalCaches(EvalCaches& caches) {
+    std::free(caches.material);
+    std::free(caches.pawns);
+    caches.material = nullptr;
+    caches.pawns = nullptr;
 }
 
-void freeEvalCaches() {
-    std::free(materialCache);
-    std::free(pawnCache);
-    materialCache = nullptr;
-    pawnCache = nullptr;
+void clearEvalCaches(EvalCaches& caches) {
+    // The same all-zero bytes as calloc's, so a cleared cache answers as a fresh one.
+    std::memset(caches.material, 0, EvalCacheSize * sizeof(MaterialEntry));
+    std::memset(caches.pawns, 0, EvalCacheSize * sizeof(PawnEntry));
 }
 
 namespace {
+
+constexpr int PawnValueMg = 80;
+constexpr int PawnValueEg = 90;
+constexpr int KnightValue = 325;
+constexpr int BishopValue = 325;
+constexpr int RookValue = 500;
+constexpr int QueenValue = 1000;
+constexpr int BishopPair = 50;
+// Phase units of the full set of pieces (minor 1, rook 2, queen 4); none left is phase 256.
+constexpr int FullPhase = 24;
+constexpr int EndgamePhase = 256;
 
 MaterialCounts countsOf(const PieceList& l) {
     return {l.list[Pawn].count, l.list[Knight].count, l.list[Bishop].count,
             l.list[Rook].count, l.list[Queen].count,  l.pieceCount};
 }
 
-void computeMaterial(MaterialEntry& e) {
-    const MaterialCounts c[2] = {countsOf(listOf(White)), countsOf(listOf(Black))};
+void computeMaterial(const Position& pos, MaterialEntry& e) {
+    const MaterialCounts c[2] = {countsOf(listOf(pos, White)), countsOf(listOf(pos, Black))};
     const MaterialCounts& w = c[0];
     const MaterialCounts& b = c[1];
-    const int pieces = 325 * (w.knights - b.knights) + 325 * (w.bishops - b.bishops) + 500 * (w.rooks - b.rooks) +
-                       1000 * (w.queens - b.queens) + (w.bishops >= 2 ? 50 : 0) - (b.bishops >= 2 ? 50 : 0);
-    e.materialMg = static_cast<int16_t>(80 * (w.pawns - b.pawns) + pieces);
-    e.materialEg = static_cast<int16_t>(90 * (w.pawns - b.pawns) + pieces);
-    int f = 24 - (w.knights + w.bishops + b.knights + b.bishops) - 2 * (w.rooks + b.rooks) - 4 * (w.queens + b.queens);
+    const int pieces = KnightValue * (w.knights - b.knights) + BishopValue * (w.bishops - b.bishops) +
+                       RookValue * (w.rooks - b.rooks) + QueenValue * (w.queens - b.queens) +
+                       (w.bishops >= 2 ? BishopPair : 0) - (b.bishops >= 2 ? BishopPair : 0);
+    e.materialMg = static_cast<int16_t>(PawnValueMg * (w.pawns - b.pawns) + pieces);
+    e.materialEg = static_cast<int16_t>(PawnValueEg * (w.pawns - b.pawns) + pieces);
+    int f = FullPhase - (w.knights + w.bishops + b.knights + b.bishops) - 2 * (w.rooks + b.rooks) -
+            4 * (w.queens + b.queens);
     if (f < 0) f = 0;
-    e.phase = static_cast<int16_t>((256 * f + 12) / 24);
+    e.phase = static_cast<int16_t>((EndgamePhase * f + FullPhase / 2) / FullPhase);
     const MaterialScales s = materialScales(c);
     e.flags = static_cast<uint8_t>(s.flags);
     e.whiteScale = static_cast<uint8_t>(s.whiteScale);
@@ -65,13 +76,13 @@ struct PawnSums {
 // Structure terms of Us's pawns, positive = good for Us; passed pawns and home-rank pawns
 // are written into the entry.
 template <Colour Us>
-PawnSums pawnStructure(uint8_t* passerList, uint8_t& passerTotal, uint8_t& homeRank) {
+PawnSums pawnStructure(const Position& pos, uint8_t* passerList, uint8_t& passerTotal, uint8_t& homeRank) {
     constexpr Colour Them = opposite(Us);
     constexpr int Up = Us == White ? 16 : -16;
     constexpr int ownPawn = pieceCode(Us, Pawn);
     constexpr int ci = colourIndex(Us);
-    const PieceList& us = listOf(Us);
-    const PieceList& them = listOf(Them);
+    const PieceList& us = listOf(pos, Us);
+    const PieceList& them = listOf(pos, Them);
     const int* board = pos.board;
     const int* ownAttacks = us.pawnAttacks;
     const int* enemyAttacks = them.pawnAttacks;
@@ -156,9 +167,9 @@ PawnSums pawnStructure(uint8_t* passerList, uint8_t& passerTotal, uint8_t& homeR
     return sum;
 }
 
-void computePawns(PawnEntry& e) {
-    const PawnSums w = pawnStructure<White>(e.whitePassers, e.whitePasserCount, e.whiteSecondRankPawns);
-    const PawnSums b = pawnStructure<Black>(e.blackPassers, e.blackPasserCount, e.blackSeventhRankPawns);
+void computePawns(const Position& pos, PawnEntry& e) {
+    const PawnSums w = pawnStructure<White>(pos, e.whitePassers, e.whitePasserCount, e.whiteSecondRankPawns);
+    const PawnSums b = pawnStructure<Black>(pos, e.blackPassers, e.blackPasserCount, e.blackSeventhRankPawns);
     e.pawnMg = static_cast<int16_t>(w.mg - b.mg);
     e.pawnEg = static_cast<int16_t>(w.eg - b.eg);
 }
@@ -169,11 +180,12 @@ namespace {
 
 // Direct-mapped: the entry at the key's index is used as it is when both halves match, and is
 // computed anew over whatever it held otherwise.
-template <class Entry, void (*compute)(Entry&)> const Entry& probe(Entry* cache, HashKey key) {
+template <class Entry, void (*compute)(const Position&, Entry&)>
+const Entry& probe(const Position& pos, Entry* cache, HashKey key) {
     const uint32_t low = keyLow(key), high = keyHigh(key);
     Entry& e = cache[low & EvalCacheMask];
     if (e.keyLow != low || e.keyHigh != high) {
-        compute(e);
+        compute(pos, e);
         e.keyLow = low;
         e.keyHigh = high;
     }
@@ -182,6 +194,10 @@ template <class Entry, void (*compute)(Entry&)> const Entry& probe(Entry* cache,
 
 }  // namespace
 
-const MaterialEntry& probeMaterial() { return probe<MaterialEntry, computeMaterial>(materialCache, pos.materialKey); }
+const MaterialEntry& probeMaterial(const Position& pos, EvalCaches& caches) {
+    return probe<MaterialEntry, computeMaterial>(pos, caches.material, pos.materialKey);
+}
 
-const PawnEntry& probePawns() { return probe<PawnEntry, computePawns>(pawnCache, pos.pawnKey); }
+const PawnEntry& probePawns(const Position& pos, EvalCaches& caches) {
+    return probe<PawnEntry, computePawns>(pos, caches.pawns, pos.pawnKey);
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "eval/eval.h"
 
 struct MaterialEntry {
     uint32_t keyLow;
@@ -32,12 +33,10 @@ struct PawnEntry {
 constexpr int EvalCacheSize = 131072;
 constexpr uint32_t EvalCacheMask = EvalCacheSize - 1;
 
-extern MaterialEntry* materialCache;
-extern PawnEntry* pawnCache;
-
-// The entry of the current Position's key; computed and stored over the slot on a miss.
-const MaterialEntry& probeMaterial();
-const PawnEntry& probePawns();
+// The entry of the position's key; computed and stored over the slot on a miss. A cleared
+// slot holds the all-zero entry, which a key of 0 finds as it stands.
+const MaterialEntry& probeMaterial(const Position& pos, EvalCaches& caches);
+const PawnEntry& probePawns(const Position& pos, EvalCaches& caches);
 
 // The per-colour fields, so that colour templates name them once.
 template <Colour Us> constexpr int passerCount(const PawnEntry& e) {

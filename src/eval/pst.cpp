@@ -136,7 +136,7 @@ constexpr int candidateMgByRank[8] = {5, 5, 5, 10, 20, 35, 55, 5};
 constexpr int candidateEgByRank[8] = {10, 10, 10, 20, 40, 70, 110, 10};
 
 void mirror(SquareTable (&t)[2]) {
-    for (int s = 0; s < 256; ++s) t[1][s] = t[0][s ^ 0xF0];
+    for (int s = 0; s < 256; ++s) t[1][s] = t[0][relative<Black>(s)];
 }
 
 void mirror(int (&t)[2][16]) {

@@ -1,5 +1,5 @@
 // Square and rank tables of the evaluation. White's halves are constants; Black's are
-// White's turned over (square ^ 0xF0, row ^ 15), filled once by initEvalTables.
+// White's turned over (relative<Black>, row ^ 15), filled once by initEvalTables.
 #pragma once
 
 #include "board/types.h"

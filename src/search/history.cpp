@@ -12,9 +12,9 @@ int historyCutoffs[12][64];
 namespace {
 
 // Tries near the counter limit: halve both so the ratio survives and the counts stay bounded.
-inline void countTry(Move m, int cutoff) {
-    int& tries = historySlot(historyTries, m);
-    int& cutoffs = historySlot(historyCutoffs, m);
+inline void countTry(const Position& pos, Move m, int cutoff) {
+    int& tries = historySlot(pos, historyTries, m);
+    int& cutoffs = historySlot(pos, historyCutoffs, m);
     cutoffs += cutoff;
     tries += 1;
     if (tries > 16383) {
@@ -36,13 +36,13 @@ void clearHistory() {
     }
 }
 
-void updateKillersAndHistory(int depth, Move m, int ply) {
+void updateKillersAndHistory(const Position& pos, int depth, Move m, int ply) {
     // The killer tables end at MaxKillerPly; deeper nodes keep no killers.
     if (ply >= 0 && ply < MaxKillerPly && m != killer1[ply]) {
         killer2[ply] = killer1[ply];
         killer1[ply] = m;
     }
-    int& score = historySlot(historyScore, m);
+    int& score = historySlot(pos, historyScore, m);
     score += depth * depth / 16;
     if (score >= 16384) {
         for (int i = 0; i < 12; ++i)
@@ -50,17 +50,17 @@ void updateKillersAndHistory(int depth, Move m, int ply) {
     }
 }
 
-void countQuietCutoff(int n, const Move* list) {
+void countQuietCutoff(const Position& pos, int n, const Move* list) {
     if (n < 1) return;
     for (int i = 0; i < n - 1; ++i)
-        if (moveIsQuiet(list[i])) countTry(list[i], 0);
-    countTry(list[n - 1], 1);
+        if (moveIsQuiet(list[i])) countTry(pos, list[i], 0);
+    countTry(pos, list[n - 1], 1);
 }
 
-int isDraw() {
+int isDraw(const Position& pos) {
     if (pos.rule50moves >= 100) return 1;
     if (pos.rule50moves < 4) return 0;
-    const HashKey key = positionKey();
+    const HashKey key = positionKey(pos);
     // Never look before the first recorded position, whatever the clock says.
     const int limit = pos.rule50moves < pos.keys ? pos.rule50moves : pos.keys;
     for (int i = 4; i <= limit; i += 2)

@@ -14,12 +14,12 @@ extern int historyCutoffs[12][64];
 
 // The slot of a quiet move, not yet made, in one of the history tables: the man on its
 // from-square and its destination.
-inline int& historySlot(int (*table)[64], Move m) {
+inline int& historySlot(const Position& pos, int (*table)[64], Move m) {
     return table[pieceIndex[pos.board[moveFrom(m)]]][square64[moveTo(m)]];
 }
 
 void clearHistory();
-void updateKillersAndHistory(int depth, Move m, int ply);
-void countQuietCutoff(int n, const Move* list);
+void updateKillersAndHistory(const Position& pos, int depth, Move m, int ply);
+void countQuietCutoff(const Position& pos, int n, const Move* list);
 // 1 if the position is drawn by the fifty-move rule or by repetition.
-int isDraw();
+int isDraw(const Position& pos);

@@ -8,6 +8,7 @@
 #include "board/make.h"
 #include "board/movegen.h"
 #include "search/history.h"
+#include "search/state.h"
 
 namespace {
 
@@ -29,18 +30,16 @@ constexpr int BadTacticalPenalty = 28000;
 constexpr int HistoryOffset = 24000;
 constexpr int FullRatio = 16384;
 
-inline int firstMan(int s, int step) {
-    do s += step;
-    while (pos.board[s] == Empty);
-    return s;
+inline int historyScoreOf(Move m) { return historySlot(pos, historyScore, m); }
+
+inline int historyRatioOf(Move m) {
+    return historySlot(pos, historyCutoffs, m) * FullRatio / historySlot(pos, historyTries, m);
 }
 
-inline int historyScoreOf(Move m) { return historySlot(historyScore, m); }
-
-inline int historyRatioOf(Move m) { return historySlot(historyCutoffs, m) * FullRatio / historySlot(historyTries, m); }
-
 // A stored move (hash move or killer) that fits the position and keeps the king safe.
-template <Colour Us> bool storedMoveFits(Move m) { return m != NoMove && isValidMove<Us>(m) && isLegalMove<Us>(m); }
+template <Colour Us> bool storedMoveFits(Move m) {
+    return m != NoMove && isValidMove<Us>(pos, m) && isLegalMove<Us>(m);
+}
 
 }  // namespace
 
@@ -71,26 +70,26 @@ template <Colour Us> int isGoodTactical(Move m) {
     int captured = moveCaptured(m);
     if (captured != 0 && exchangeValue[captured] >= exchangeValue[moveType(m)]) return 1;
     if (captured != 0 && promotion != 0) return 1;
-    return see<Us>(m) >= 0 ? 1 : 0;
+    return see<Us>(pos, m) >= 0 ? 1 : 0;
 }
 
 template <Colour Us> int isLegalMove(Move m) {
     constexpr Colour Them = opposite(Us);
-    if (moveType(m) == King) return attackedBy<Them>(moveTo(m)) ? 0 : 1;
+    if (moveType(m) == King) return attackedBy<Them>(pos, moveTo(m)) ? 0 : 1;
     if (moveSpecial(m)) {
         UndoRecord undo;
-        makeMove<Us>(undo, m);
-        int legal = attackedBy<Them>(listOf(Us).king) ? 0 : 1;
-        unmakeMove<Us>(undo, m);
+        makeMove<Us>(pos, undo, m);
+        int legal = attackedBy<Them>(pos, listOf(pos, Us).king) ? 0 : 1;
+        unmakeMove<Us>(pos, undo, m);
         return legal;
     }
     // Only a man pinned against the king and leaving the pin line can be illegal here.
-    const int k = listOf(Us).king;
+    const int k = listOf(pos, Us).king;
     const int from = moveFrom(m);
     const int d = queenStep[k - from];
     if (d == 0 || d == queenStep[k - moveTo(m)]) return 1;
-    if (firstMan(k, d) != from) return 1;
-    int behind = firstMan(from, d);
+    if (firstMan(pos, k, d) != from) return 1;
+    int behind = firstMan(pos, from, d);
     int code = pos.board[behind];
     return (code & Them) && pieceReach[code][behind - k] ? 0 : 1;
 }
@@ -111,7 +110,7 @@ int initMovePicker(Move hashMove, int ply, MovePicker& picker, int inCheck, Move
         return 0;
     }
     picker.stage = StageEvasions;
-    picker.count = genEvasions<Us>(moves);
+    picker.count = genEvasions<Us>(pos, moves);
     picker.index = 0;
     if (picker.count <= 1) return 1;
     scoreAndSort(picker.count, moves, scores, [&picker](Move m) {
@@ -135,7 +134,7 @@ template <Colour Us> Move nextMove(Move* moves, MovePicker& picker, int* scores,
             break;
         case StageGenerateCaptures:
             picker.stage = StageCaptures;
-            picker.count = generateCaptures<Us>(moves);
+            picker.count = generateCaptures<Us>(pos, moves);
             picker.index = 0;
             picker.badCount = 0;
             scoreAndSort(picker.count, moves, scores, captureOrderValue);
@@ -162,7 +161,7 @@ template <Colour Us> Move nextMove(Move* moves, MovePicker& picker, int* scores,
             break;
         case StageGenerateQuiets:
             picker.stage = StageQuiets;
-            picker.count = generateQuiets<Us>(moves);
+            picker.count = generateQuiets<Us>(pos, moves);
             picker.index = 0;
             scoreAndSort(picker.count, moves, scores, [](Move m) { return historyScoreOf(m) - HistoryOffset; });
             break;

@@ -78,7 +78,7 @@ void printFinalLine() {
         pvText(st.bestMove, pv);
     } else {
         // No legal move: mated, or stalemate.
-        const int inCheck = pos.turn == White ? attackedBy<Black>(listOf(White).king) : attackedBy<White>(listOf(Black).king);
+        const int inCheck = pos.turn == White ? attackedBy<Black>(pos, listOf(pos, White).king) : attackedBy<White>(pos, listOf(pos, Black).king);
         std::snprintf(scoreWords, sizeof scoreWords, "%s", inCheck ? "mate 0" : "cp 0");
     }
     printLine("info depth %d seldepth %d score %s nodes %" PRIu64 " nps %" PRIu64 " hashfull %d time %d%s%s",
@@ -97,7 +97,7 @@ void printBestMove() {
     // The PV is read only while the position is still the one searched: a held-back bestmove
     // may be asked for after the position has changed.
     Move line[PvLength] = {best, NoMove};
-    if ((pos.turn == White ? isValidMove<White>(best) : isValidMove<Black>(best)))
+    if ((pos.turn == White ? isValidMove<White>(pos, best) : isValidMove<Black>(pos, best)))
         readPrincipalVariation(0, best, line);
     if (line[1] == NoMove) {
         printLine("bestmove %s", first);

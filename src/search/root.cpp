@@ -8,7 +8,6 @@
 #include "board/exchange.h"
 #include "board/make.h"
 #include "board/movegen.h"
-#include "board/notation.h"
 #include "board/position.h"
 #include "search/search.h"
 #include "shell/io.h"
@@ -23,9 +22,9 @@ int clampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN
 template <Colour Us> int searchRootMove(Move m, int childDepth, int checkFlag, int alpha, int beta, int nodeType) {
     UndoRecord undo;
     Move reply;  // the root has no use for the child's best move
-    makeMove<Us>(undo, m);
+    makeMove<Us>(pos, undo, m);
     const int score = -search<opposite(Us)>(childDepth, 1, checkFlag, -beta, -alpha, nodeType, reply);
-    unmakeMove<Us>(undo, m);
+    unmakeMove<Us>(pos, undo, m);
     return score;
 }
 
@@ -41,7 +40,7 @@ int countRootNode() {
 }  // namespace
 
 template <Colour Us> int rootChildDepth(int depth, Move m, int& checkFlag) {
-    checkFlag = givesCheck<Us>(m);
+    checkFlag = givesCheck<Us>(pos, m);
     const int e = (checkFlag ? 4 : 0) + tacticalExtension<Us>(m);
     return e > 4 ? depth : depth - 4 + e;
 }
@@ -151,7 +150,7 @@ void applyPollStopRules(int elapsed) {
 
 // The legal root moves, or those of them the request names.
 template <Colour Us> int rootMoves(const GoRequest& request, Move* moves) {
-    const int n = generateRootMoves<Us>(moves);
+    const int n = generateRootMoves<Us>(pos, moves);
     if (request.searchMoveCount == 0) return n;
     int kept = 0;
     for (int i = 0; i < n; ++i)
@@ -162,7 +161,7 @@ template <Colour Us> int rootMoves(const GoRequest& request, Move* moves) {
 template <Colour Us> void iterativeDeepening(const GoRequest& request) {
     SearchState& st = searchState;
     st.startTime = searchClock();
-    rebuildPosition();
+    rebuildPosition(pos);
     clearHistory();
     nextDate();
     Move moves[MaxMoves];

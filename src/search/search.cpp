@@ -13,9 +13,9 @@ namespace {
 // The evaluation speaks for White; the searches want the side to move's view and window.
 template <Colour Us> inline int staticScore(int alpha, int beta) {
     if constexpr (Us == White)
-        return evaluate(alpha, beta);
+        return evaluate(pos, evalCaches, alpha, beta);
     else
-        return -evaluate(-beta, -alpha);
+        return -evaluate(pos, evalCaches, -beta, -alpha);
 }
 
 // Counts the node and polls the input every PollInterval nodes. 1 when the node must not be
@@ -38,9 +38,9 @@ inline int countNode(int ply) {
 // or narrow the window.
 template <Colour Us> inline int boundedByRules(int ply, int& alpha, int& beta, int& result) {
     constexpr Colour Them = opposite(Us);
-    if (listOf(Us).pieceCount <= 2 && listOf(Them).pieceCount <= 2) {
+    if (listOf(pos, Us).pieceCount <= 2 && listOf(pos, Them).pieceCount <= 2) {
         // winner's bits are the colour codes: Them's bit missing means Us cannot lose.
-        const int w = winner();
+        const int w = winner(pos);
         if (w == 0) {
             result = 0;
             return 1;
@@ -84,9 +84,9 @@ template <Colour Us>
 inline int searchMove(Move m, int depth, int ply, int checkFlag, int alpha, int beta, int nodeType) {
     UndoRecord undo;
     Move reply;
-    makeMove<Us>(undo, m);
+    makeMove<Us>(pos, undo, m);
     const int s = -search<opposite(Us)>(depth, ply + 1, checkFlag, -beta, -alpha, nodeType, reply);
-    unmakeMove<Us>(undo, m);
+    unmakeMove<Us>(pos, undo, m);
     return s;
 }
 
@@ -99,7 +99,7 @@ template <Colour Us> int searchNullMove(int depth, int ply, int beta, int nodeTy
     const HashKey savedPieceKey = pos.pieceKey;
     pos.enpassantSquare = pos.rule50moves = pos.captureSquare = 0;
     pos.turn = opposite(Us);
-    pos.keyHistory[pos.keys++] = positionKey();
+    pos.keyHistory[pos.keys++] = positionKey(pos);
     pos.pieceKey ^= sideKey;
     Move reply;
     const int s = -search<opposite(Us)>(depth - 16, ply + 1, 0, -beta, -beta + 1, -nodeType, reply);
@@ -126,9 +126,9 @@ template <Colour Us> int isPassedPawnMove(Move m) {
 
 template <Colour Us> int tacticalExtension(Move m) {
     int e = 0;
-    if (moveTo(m) == pos.captureSquare && see<Us>(m) > 0) e += 4;
+    if (moveTo(m) == pos.captureSquare && see<Us>(pos, m) > 0) e += 4;
     if (moveType(m) == Pawn) {
-        if (relativeRow<Us>(moveTo(m)) == 10 && see<Us>(m) >= 0) e += 4;
+        if (relativeRow<Us>(moveTo(m)) == 10 && see<Us>(pos, m) >= 0) e += 4;
         if (isPassedPawnMove<Us>(m)) e += 4;
     }
     return e;
@@ -137,7 +137,7 @@ template <Colour Us> int tacticalExtension(Move m) {
 template <Colour Us> int quiesce(int depth, int ply, int inCheck, int alpha, int beta) {
     constexpr Colour Them = opposite(Us);
     if (countNode(ply)) return 0;
-    if (isDraw()) return 0;
+    if (isDraw(pos)) return 0;
     // The line is as long as it may get: score it where it stands.
     if (ply >= MaxPly) return staticScore<Us>(alpha, beta);
     int settled;
@@ -152,12 +152,12 @@ template <Colour Us> int quiesce(int depth, int ply, int inCheck, int alpha, int
             if (best >= beta) return best;
             alpha = best;
         }
-        count = generateCaptures<Us>(moves);
+        count = generateCaptures<Us>(pos, moves);
         scoreAndSort(count, moves, scores, captureOrderValue);
         stage = 1;
     } else {
         best = NoScore;
-        count = genEvasions<Us>(moves);
+        count = genEvasions<Us>(pos, moves);
         scoreAndSort(count, moves, scores, [](Move m) { return moveIsQuiet(m) ? -24000 : captureOrderValue(m); });
         stage = 3;
     }
@@ -166,7 +166,7 @@ template <Colour Us> int quiesce(int depth, int ply, int inCheck, int alpha, int
         if (index >= count) {
             // Quiet checks only at the first levels, once no capture has cut the node off.
             if (stage == 1 && depth > -4) {
-                count = genChecks<Us>(moves);
+                count = genChecks<Us>(pos, moves);
                 index = 0;
                 stage = 2;
                 continue;
@@ -177,13 +177,13 @@ template <Colour Us> int quiesce(int depth, int ply, int inCheck, int alpha, int
         if (stage == 1) {
             if (!isGoodTactical<Us>(m) || !isLegalMove<Us>(m)) continue;
         } else if (stage == 2) {
-            if (see<Us>(m) < 0 || !isLegalMove<Us>(m)) continue;
+            if (see<Us>(pos, m) < 0 || !isLegalMove<Us>(m)) continue;
         }
-        const int checkFlag = givesCheck<Us>(m);
+        const int checkFlag = givesCheck<Us>(pos, m);
         UndoRecord undo;
-        makeMove<Us>(undo, m);
+        makeMove<Us>(pos, undo, m);
         const int s = -quiesce<Them>(depth + (checkFlag ? 4 : 0) - 4, ply + 1, checkFlag, -beta, -alpha);
-        unmakeMove<Us>(undo, m);
+        unmakeMove<Us>(pos, undo, m);
         if (s > best) {
             best = s;
             if (s > alpha) {
@@ -195,7 +195,8 @@ template <Colour Us> int quiesce(int depth, int ply, int inCheck, int alpha, int
     return best == NoScore ? ply - Infinity : best;
 }
 
-template <Colour Us> int verifySearch(int depth, int ply, int inCheck, int alpha, int beta, Move hashMove, Move& bestOut) {
+template <Colour Us>
+int verifySearch(int depth, int ply, int inCheck, int alpha, int beta, Move hashMove, Move& bestOut) {
     bestOut = NoMove;
     if (countNode(ply)) return 0;
     Move moves[MaxMoves];
@@ -205,7 +206,7 @@ template <Colour Us> int verifySearch(int depth, int ply, int inCheck, int alpha
     initMovePicker<Us>(hashMove, ply, picker, inCheck, moves, scores);
     int best = NoScore;
     for (Move m; (m = nextMove<Us>(moves, picker, scores, bad)) != NoMove;) {
-        const int checkFlag = givesCheck<Us>(m);
+        const int checkFlag = givesCheck<Us>(pos, m);
         const int s = searchMove<Us>(m, depth + (checkFlag ? 4 : 0) - 4, ply, checkFlag, alpha, beta, -1);
         if (s > best) {
             best = s;
@@ -226,7 +227,7 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
     if (depth < 1) return quiesce<Us>(0, ply, inCheck, alpha, beta);
     bestOut = NoMove;
     if (countNode(ply)) return 0;
-    if (isDraw()) return 0;
+    if (isDraw(pos)) return 0;
     // Recursion guard: every ply pushes a key, and Position::keyHistory has room for 1024 plies
     // beyond the game; a line this deep (only chains of extensions get here) ends as a leaf.
     if (ply >= MaxPly) return staticScore<Us>(alpha, beta);
@@ -255,7 +256,7 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
     int futilityValue = NoScore;
     Move storeMove = NoMove;
     int movesSearched = 0;
-    const PieceList& own = listOf(Us);
+    const PieceList& own = listOf(pos, Us);
 
     if (nodeType != 0 && depth > 4 && !inCheck && own.pieceCount >= 1 && beta >= -MateBound && beta <= MateBound &&
         (depth <= 16 || staticScore<Us>(alpha, beta) >= beta)) {
@@ -269,8 +270,8 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
                 if (st.stop) return 0;
                 if (r >= beta) {
                     if (m != NoMove && moveIsQuiet(m)) {
-                        countQuietCutoff(1, &m);
-                        updateKillersAndHistory(depth, m, ply);
+                        countQuietCutoff(pos, 1, &m);
+                        updateKillersAndHistory(pos, depth, m, ply);
                     }
                     transStore(m, depth, scoreToTrans(r, ply), Infinity);
                     return r;
@@ -305,7 +306,7 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
     Move child;
 
     for (Move m; (m = nextMove<Us>(moves, picker, scores, bad)) != NoMove;) {
-        const int checkFlag = givesCheck<Us>(m);
+        const int checkFlag = givesCheck<Us>(pos, m);
         int ext = checkFlag ? 4 : 0;
         int reduced = 0;
         const int to = moveTo(m);
@@ -321,7 +322,8 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
                     continue;
                 }
             }
-            if (depth > 4 && movesSearched >= 1 && quiet && !pawnMove && !inCheck && !checkFlag && see<Us>(m) < 0) {
+            if (depth > 4 && movesSearched >= 1 && quiet && !pawnMove && !inCheck && !checkFlag &&
+                see<Us>(pos, m) < 0) {
                 const int s = searchMove<Us>(m, depth - 12, ply, 0, alpha, alpha + 1, -nodeType);
                 if (st.stop) return 0;
                 if (s <= alpha) continue;
@@ -333,7 +335,7 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
         }
 
         UndoRecord undo;
-        makeMove<Us>(undo, m);
+        makeMove<Us>(pos, undo, m);
         if (best == NoScore && singleReply) ext += 4;
         // Extensions together give one ply at most; a reduced move goes two plies down.
         const int childDepth = ext > 4 ? depth : depth + ext - 4;
@@ -346,7 +348,7 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
         }
         if (!st.stop && reduced && s >= beta)
             s = -search<Them>(childDepth + 4, ply + 1, checkFlag, -beta, -alpha, -nodeType, child);
-        unmakeMove<Us>(undo, m);
+        unmakeMove<Us>(pos, undo, m);
         if (st.stop) return 0;
 
         searched[movesSearched++] = m;
@@ -357,8 +359,8 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
                 storeMove = m;
                 if (s >= beta) {
                     if (quiet) {
-                        countQuietCutoff(movesSearched, searched);
-                        updateKillersAndHistory(depth, m, ply);
+                        countQuietCutoff(pos, movesSearched, searched);
+                        updateKillersAndHistory(pos, depth, m, ply);
                     }
                     transStore(m, depth, scoreToTrans(s, ply), Infinity);
                     return s;
@@ -369,7 +371,7 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
     }
 
     if (best == NoScore) return inCheck ? ply - Infinity : 0;
-    if (storeMove != NoMove && moveIsQuiet(storeMove)) updateKillersAndHistory(depth, storeMove, ply);
+    if (storeMove != NoMove && moveIsQuiet(storeMove)) updateKillersAndHistory(pos, depth, storeMove, ply);
     if (best > startAlpha) {
         transStore(storeMove, depth, scoreToTrans(best, ply), scoreToTrans(best, ply));
         return best;

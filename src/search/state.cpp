@@ -1,6 +1,8 @@
 #include "search/state.h"
 
 SearchState searchState;
+Position pos;
+EvalCaches evalCaches;
 
 void resetSearchState() {
     SearchState& s = searchState;

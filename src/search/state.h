@@ -8,6 +8,8 @@
 constexpr int PollInterval = 1024;
 // No "nodes" limit.
 constexpr uint64_t NoNodeLimit = UINT64_MAX;
+#include "board/position.h"
+#include "eval/eval.h"
 
 struct SearchState {
     int uciMode;        // 1 once "uci" arrived
@@ -43,6 +45,11 @@ struct SearchState {
 };
 
 extern SearchState searchState;
+
+// The game position, which the search also plays its lines on, and the evaluation caches
+// of the one searching thread.
+extern Position pos;
+extern EvalCaches evalCaches;
 
 // stop .. nodes = 0, no node limit, pollCountdown = PollInterval, benchScore = 0; the options
 // and startTime kept.

@@ -7,6 +7,7 @@
 #include "board/make.h"
 #include "board/position.h"
 #include "search/history.h"
+#include "search/state.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TransEntry* findEntry(TransEntry* bucket, uint32_t low, uint32_t high) {
 }
 
 TransEntry* currentEntry() {
-    const HashKey key = positionKey();
+    const HashKey key = positionKey(pos);
     return findEntry(bucketOf(keyLow(key)), keyLow(key), keyHigh(key));
 }
 
@@ -61,10 +62,10 @@ template <Colour Us> void readLine(int i, Move move, Move* array) {
     array[i] = move;
     array[i + 1] = NoMove;
     UndoRecord undo;
-    makeMove<Us>(undo, move);
-    const Move next = isDraw() ? NoMove : transMove();
-    if (next != NoMove && i < 32 && isValidMove<Them>(next)) readLine<Them>(i + 1, next, array);
-    unmakeMove<Us>(undo, move);
+    makeMove<Us>(pos, undo, move);
+    const Move next = isDraw(pos) ? NoMove : transMove();
+    if (next != NoMove && i < 32 && isValidMove<Them>(pos, next)) readLine<Them>(i + 1, next, array);
+    unmakeMove<Us>(pos, undo, move);
 }
 
 }  // namespace
@@ -130,7 +131,7 @@ TransEntry* transProbe() {
 }
 
 void transStore(Move move, int depth, int lower, int upper) {
-    const HashKey key = positionKey();
+    const HashKey key = positionKey(pos);
     const uint32_t low = keyLow(key), high = keyHigh(key);
     TransEntry* bucket = bucketOf(low);
     const uint8_t d = static_cast<uint8_t>(depth);

@@ -12,7 +12,7 @@ namespace {
 
 template <Colour Us> void walkComplexFor(int n, int ply) {
     constexpr Colour Them = opposite(Us);
-    const int inCheck = attackedBy<Them>(listOf(Us).king);
+    const int inCheck = attackedBy<Them>(pos, listOf(pos, Us).king);
     MovePicker picker;
     Move moves[MaxMoves];
     int scores[MaxMoves + 1];
@@ -20,21 +20,21 @@ template <Colour Us> void walkComplexFor(int n, int ply) {
     initMovePicker<Us>(NoMove, ply, picker, inCheck, moves, scores);
     while (Move m = nextMove<Us>(moves, picker, scores, bad)) {
         UndoRecord undo;
-        makeMove<Us>(undo, m);
+        makeMove<Us>(pos, undo, m);
         if (n < 2)
             searchState.nodes++;
         else
             walkComplexFor<Them>(n - 1, ply + 1);
-        unmakeMove<Us>(undo, m);
+        unmakeMove<Us>(pos, undo, m);
     }
 }
 
 template <Colour Us> void walkEvalFor(int n, int ply) {
     constexpr Colour Them = opposite(Us);
-    const int inCheck = attackedBy<Them>(listOf(Us).king);
+    const int inCheck = attackedBy<Them>(pos, listOf(pos, Us).king);
     searchState.nodes++;
     if (!inCheck) {
-        int score = evaluate(-Infinity, Infinity);
+        int score = evaluate(pos, evalCaches, -Infinity, Infinity);
         searchState.benchScore += Us == White ? score : -score;
     }
     if (n <= 0) return;
@@ -45,9 +45,9 @@ template <Colour Us> void walkEvalFor(int n, int ply) {
     initMovePicker<Us>(NoMove, ply, picker, inCheck, moves, scores);
     while (Move m = nextMove<Us>(moves, picker, scores, bad)) {
         UndoRecord undo;
-        makeMove<Us>(undo, m);
+        makeMove<Us>(pos, undo, m);
         walkEvalFor<Them>(n - 1, ply + 1);
-        unmakeMove<Us>(undo, m);
+        unmakeMove<Us>(pos, undo, m);
     }
 }
 

@@ -72,7 +72,7 @@ uint64_t benchSearch(const BenchCase& c) {
     // Each position as the first of a new game, so that its count does not depend on the others.
     transClear();
     clearHistory();
-    clearEvalCaches();
+    clearEvalCaches(evalCaches);
     resetSearchState();
     searchState.pollCountdown = INT32_MAX;  // no input is read: the count is the search's alone
     searchState.depthLimited = 1;

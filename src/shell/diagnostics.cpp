@@ -22,15 +22,14 @@
 
 namespace {
 
-// Deeper walks could never finish, but their first line down would already run past the
-// key history and the per-ply tables; the search itself stops at 63 plies. The bound is
-// shellLimits.walkDepth, 64 unless a harness lowers it.
-
 // Command files running command files: deeper nesting is not followed.
 constexpr int MaxFileDepth = 8;
 
 enum class Walk { Eval, Simple, Complex };
 
+// Deeper walks could never finish, and a deep enough one would run its first line down past
+// the key history and the per-ply tables (the search has MaxPly against that). The bound is
+// shellLimits.walkDepth, 64 unless a harness lowers it.
 int walkDepth(const char* token) {
     int depth = tokenValue(token);
     return depth > shellLimits.walkDepth ? shellLimits.walkDepth : depth;
@@ -38,12 +37,12 @@ int walkDepth(const char* token) {
 
 void timedWalk(Walk walk, int depth) {
     resetSearchState();
-    rebuildPosition();
+    rebuildPosition(pos);
     clearHistory();
     int start = clockMs();
     switch (walk) {
     case Walk::Eval: walkEval(depth, 0); break;
-    case Walk::Simple: searchState.nodes = static_cast<uint32_t>(perft(depth)); break;
+    case Walk::Simple: searchState.nodes = static_cast<uint32_t>(perft(pos, depth)); break;
     case Walk::Complex: walkComplex(depth, 0); break;
     }
     int elapsed = clockMs() - start;
@@ -68,13 +67,13 @@ void simpleCommand(int, const char (*tokens)[TokenSize]) { timedWalk(Walk::Simpl
 void complexCommand(int, const char (*tokens)[TokenSize]) { timedWalk(Walk::Complex, walkDepth(tokens[1])); }
 
 void boardCommand(int, const char (*)[TokenSize]) {
-    rebuildPosition();
+    rebuildPosition(pos);
     clearHistory();
     char enpassant[3];
     char capture[3];
     squareText(pos.enpassantSquare, enpassant);
     squareText(pos.captureSquare, capture);
-    printLine("winner....................... %10d", winner());
+    printLine("winner....................... %10d", winner(pos));
     printLine("white O-O.................... %10d", castlingRight(E1, H1));
     printLine("white O-O-O.................. %10d", castlingRight(E1, A1));
     printLine("black O-O.................... %10d", castlingRight(E8, H8));
@@ -84,7 +83,7 @@ void boardCommand(int, const char (*)[TokenSize]) {
     printLine("capture square............... %10s", capture);
     printLine("rule50moves.................. %10d", pos.rule50moves);
     printLine("keys......................... %10d", pos.keys);
-    printLine("static score................. %10d", evaluate(-Infinity, Infinity));
+    printLine("static score................. %10d", evaluate(pos, evalCaches, -Infinity, Infinity));
 }
 
 namespace {
@@ -141,7 +140,7 @@ void writeFen(char* out, int size) {
 }  // namespace
 
 void displayCommand(int, const char (*tokens)[TokenSize]) {
-    rebuildPosition();
+    rebuildPosition(pos);
     printLine(" +---+---+---+---+---+---+---+---+");
     for (int rank = 7; rank >= 0; --rank) {
         char row[40];
@@ -158,7 +157,7 @@ void displayCommand(int, const char (*tokens)[TokenSize]) {
     char fen[128];
     writeFen(fen, sizeof fen);
     printLine("Fen: %s", fen);
-    printLine("Key: %016" PRIX64, positionKey());
+    printLine("Key: %016" PRIX64, positionKey(pos));
     printLine("Pawn key: %016" PRIX64, pos.pawnKey);
     printLine("Material key: %016" PRIX64, pos.materialKey);
     boardCommand(1, tokens);
@@ -167,15 +166,15 @@ void displayCommand(int, const char (*tokens)[TokenSize]) {
 // Leaves below each legal move, in the layout testers compare with other engines.
 void perftCommand(int, const char (*tokens)[TokenSize]) {
     const int depth = walkDepth(tokens[1]);
-    rebuildPosition();
+    rebuildPosition(pos);
     Move moves[MaxMoves];
-    const int n = pos.turn == White ? generateRootMoves<White>(moves) : generateRootMoves<Black>(moves);
+    const int n = pos.turn == White ? generateRootMoves<White>(pos, moves) : generateRootMoves<Black>(pos, moves);
     uint64_t total = 0;
     for (int i = 0; i < n && depth >= 1; ++i) {
         UndoRecord undo;
-        pos.turn == White ? makeMove<White>(undo, moves[i]) : makeMove<Black>(undo, moves[i]);
-        const uint64_t count = depth == 1 ? 1 : perft(depth - 1);
-        pos.turn == White ? unmakeMove<Black>(undo, moves[i]) : unmakeMove<White>(undo, moves[i]);
+        pos.turn == White ? makeMove<White>(pos, undo, moves[i]) : makeMove<Black>(pos, undo, moves[i]);
+        const uint64_t count = depth == 1 ? 1 : perft(pos, depth - 1);
+        pos.turn == White ? unmakeMove<Black>(pos, undo, moves[i]) : unmakeMove<White>(pos, undo, moves[i]);
         total += count;
         char text[6];
         moveText(moves[i], text);

@@ -18,10 +18,10 @@ void startUp(int hashMB) {
     searchState.movesOption = DefaultMoves;
     searchState.moveOverhead = DefaultMoveOverhead;
     transAllocate(hashMB);
-    allocateEvalCaches();
-    setStartPosition();
+    allocateEvalCaches(evalCaches);
+    setStartPosition(pos);
     resetSearchState();
-    rebuildPosition();
+    rebuildPosition(pos);
     clearHistory();
     printLine("\n%s\n", EngineName);
 }
@@ -32,5 +32,5 @@ void readingCycle() {
 
 void shutDown() {
     transFree();
-    freeEvalCaches();
+    freeEvalCaches(evalCaches);
 }

@@ -1,3 +1,5 @@
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "shell/input.h"
@@ -35,4 +37,13 @@ int readLine(std::FILE* file, char (*tokens)[TokenSize]) {
     int count = tokenize(lineBuffer, tokens);
     if (count == 0) tokens[0][0] = '\0';
     return count;
+}
+
+int tokenEquals(const char* a, const char* b) { return std::strcmp(a, b) == 0 ? 1 : 0; }
+
+int tokenValue(const char* token) {
+    const long value = std::strtol(token, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
 }

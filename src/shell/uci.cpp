@@ -58,7 +58,7 @@ void ponderHitSearching(int, Tokens) {
 void newGameCommand(int, Tokens) {
     transClear();
     clearHistory();
-    clearEvalCaches();
+    clearEvalCaches(evalCaches);
 }
 
 struct Command {
@@ -101,13 +101,13 @@ char tokenArrays[2][MaxTokens][TokenSize];
 
 void playMoveTexts(int first, int n, Tokens tokens) {
     for (int i = first; i < n; ++i) {
-        Move m = parseMoveText(tokens[i]);
+        Move m = parseMoveText(pos, tokens[i]);
         if (!m) {
             // The rest would be played from the wrong position.
             printLine("info string illegal move: %s", tokens[i]);
             return;
         }
-        playGameMove(m);
+        playGameMove(pos, m);
     }
 }
 
@@ -183,7 +183,7 @@ void parseGo(int n, const char (*tokens)[TokenSize], GoRequest& request) {
         if (tokenEquals(t, "searchmoves")) {
             request.searchMoveCount = 0;
             for (; i + 1 < n && !isGoKeyword(tokens[i + 1]); ++i) {
-                const Move m = parseMoveText(tokens[i + 1]);
+                const Move m = parseMoveText(pos, tokens[i + 1]);
                 if (m != NoMove && request.searchMoveCount < MaxMoves) request.searchMoves[request.searchMoveCount++] = m;
             }
             continue;
@@ -255,19 +255,19 @@ void uciCommand() {
 
 void positionCommand(int n, const char (*tokens)[TokenSize]) {
     if (tokenEquals(tokens[1], "startpos")) {
-        setStartPosition();
-        rebuildPosition();
+        setStartPosition(pos);
+        rebuildPosition(pos);
         clearHistory();
         if (n >= 4 && tokenEquals(tokens[2], "moves")) playMoveTexts(3, n, tokens);
     } else if (tokenEquals(tokens[1], "fen")) {
         // An impossible position is refused whole.
-        if (n < 13 || !parseFen(tokens + 2)) {
+        if (n < 13 || !parseFen(pos, tokens + 2)) {
             reportInvalidFen(n, tokens);
             return;
         }
         // The half-move clock, when given, decides how near the fifty-move draw is.
         if (n > 13 && isNumber(tokens[13])) pos.rule50moves = clamp(tokenValue(tokens[13]), 0, 100);
-        rebuildPosition();
+        rebuildPosition(pos);
         clearHistory();
         for (int i = 2; i < n; ++i) {
             if (tokenEquals(tokens[i], "moves")) {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "board/notation.h"  // tokenEquals, tokenValue
 #include "search/root.h"     // GoRequest
 #include "shell/input.h"     // LineChars
 
@@ -21,8 +20,14 @@ constexpr int DefaultMoveOverhead = 10;
 constexpr int MaxTokens = LineChars / 2 + 1;
 constexpr int TokenSize = 64;
 
+// 1 if the two strings are identical (case-sensitive), else 0: all keyword matching.
+int tokenEquals(const char* a, const char* b);
+// Integer value of a token as the C library reads it, clamped to the int range so that no
+// later product of it overflows.
+int tokenValue(const char* token);
+
 // Splits text at spaces, "/", tabs and newlines into tokens (longer tokens are cut to 63
-// characters, tokens after the 1024th are dropped); returns their number.
+// characters, tokens after the MaxTokens-th are dropped); returns their number.
 int tokenize(const char* text, char (*tokens)[TokenSize]);
 
 // Reads one line from a command file, or from standard input when file is null, and

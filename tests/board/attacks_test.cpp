@@ -8,7 +8,7 @@
 
 namespace {
 
-int attacked(Colour by, Square s) { return by == White ? attackedByWhite(s) : attackedByBlack(s); }
+int attacked(Colour by, Square s) { return by == White ? attackedByWhite(pos, s) : attackedByBlack(pos, s); }
 
 // Independent of the piece lists and pawn counters: looks outward from s on the board.
 int scanAttack(Colour by, Square s) {
@@ -81,12 +81,12 @@ template <Colour Us> void compareTree(int depth, uint64_t& checks) {
     }
     if (depth == 0) return;
     Move list[MaxMoves];
-    const int n = generateMoves<Us>(list);
+    const int n = generateMoves<Us>(pos, list);
     for (int i = 0; i < n; i++) {
         UndoRecord undo;
-        makeMove<Us>(undo, list[i]);
-        if (!attackedBy<Them>(listOf(Us).king)) compareTree<Them>(depth - 1, checks);
-        unmakeMove<Us>(undo, list[i]);
+        makeMove<Us>(pos, undo, list[i]);
+        if (!attackedBy<Them>(pos, listOf(pos, Us).king)) compareTree<Them>(depth - 1, checks);
+        unmakeMove<Us>(pos, undo, list[i]);
         if (testing::Test::HasFatalFailure()) return;
     }
 }

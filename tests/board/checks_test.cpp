@@ -10,7 +10,7 @@ namespace {
 
 std::vector<Move> checks() {
     Move list[MaxMoves];
-    int n = forTurn([&]<Colour Us>() { return genChecks<Us>(list); });
+    int n = forTurn([&]<Colour Us>() { return genChecks<Us>(pos, list); });
     return std::vector<Move>(list, list + n);
 }
 
@@ -41,7 +41,7 @@ TEST(Checks, ExactlyTheQuietCheckingMovesInEveryNodeOfTheReferenceTrees) {
         for (Move m : generated) {
             if (moveSpecial(m)) castlingChecks++;
             // Discovered: the moved man itself does not attack the king.
-            const int k = listOf(opposite(static_cast<Colour>(pos.turn))).king;
+            const int k = listOf(pos, opposite(static_cast<Colour>(pos.turn))).king;
             if (!moveSpecial(m) && !pieceReach[pos.board[moveFrom(m)]][moveTo(m) - k]) discovered++;
         }
     };
@@ -104,7 +104,7 @@ TEST(Checks, NoCheckWritesNothing) {
     setTestStart();
     Move list[MaxMoves];
     for (Move& m : list) m = 777;
-    EXPECT_EQ(genChecks<White>(list), 0);
+    EXPECT_EQ(genChecks<White>(pos, list), 0);
     for (Move m : list) ASSERT_EQ(m, 777);
 }
 

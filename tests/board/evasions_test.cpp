@@ -12,7 +12,7 @@ namespace {
 
 std::vector<Move> evasions() {
     Move list[MaxMoves];
-    int n = forTurn([&]<Colour Us>() { return genEvasions<Us>(list); });
+    int n = forTurn([&]<Colour Us>() { return genEvasions<Us>(pos, list); });
     return std::vector<Move>(list, list + n);
 }
 
@@ -27,7 +27,7 @@ TEST(Evasions, ExactlyTheLegalMovesInEveryCheckOfTheReferenceTrees) {
         if (!sideInCheck()) {
             Move list[MaxMoves];
             std::memset(list, 0, sizeof list);
-            ASSERT_EQ(forTurn([&]<Colour Us>() { return genEvasions<Us>(list); }), 0);
+            ASSERT_EQ(forTurn([&]<Colour Us>() { return genEvasions<Us>(pos, list); }), 0);
             return;
         }
         checkPositions++;
@@ -136,7 +136,7 @@ TEST(Evasions, NotInCheckGivesNothing) {
     setTestStart();
     Move list[MaxMoves];
     list[0] = 12345;
-    EXPECT_EQ(genEvasions<White>(list), 0);
+    EXPECT_EQ(genEvasions<White>(pos, list), 0);
     EXPECT_EQ(list[0], 12345);
 }
 

@@ -10,7 +10,7 @@ using namespace tactics;
 namespace {
 
 int seeOf(Move m) {
-    return forTurn([&]<Colour Us>() { return see<Us>(m); });
+    return forTurn([&]<Colour Us>() { return see<Us>(pos, m); });
 }
 
 struct SeeCase {
@@ -69,9 +69,9 @@ TEST(Exchange, GivesCheckAgreesWithMakeInEveryNodeOfTheReferenceTrees) {
     auto visit = [&]() {
         for (Move m : pseudoMoves()) {
             const Colour us = static_cast<Colour>(pos.turn);
-            const int k = listOf(opposite(us)).king;
+            const int k = listOf(pos, opposite(us)).king;
             const bool direct = pieceReach[pos.board[moveFrom(m)]][moveTo(m) - k] != 0;
-            const int predicted = us == White ? givesCheck<White>(m) : givesCheck<Black>(m);
+            const int predicted = us == White ? givesCheck<White>(pos, m) : givesCheck<Black>(pos, m);
             const bool actual = outcomeOf(m).givesCheck;
             ASSERT_EQ(predicted != 0, actual) << positionText() << " " << moveName(m);
             judged++;
@@ -119,13 +119,13 @@ TEST(Exchange, GivesCheckCasesForBothColours) {
         ASSERT_TRUE(setTestPosition(c.fen)) << c.name;
         Move m = findMove(c.move);
         ASSERT_NE(m, NoMove) << c.name;
-        EXPECT_EQ(givesCheck<White>(m), c.expected) << c.name;
+        EXPECT_EQ(givesCheck<White>(pos, m), c.expected) << c.name;
         EXPECT_EQ(outcomeOf(m).givesCheck, c.expected != 0) << c.name;
         std::string mirrored = mirrorFen(c.fen);
         ASSERT_TRUE(setTestPosition(mirrored.c_str())) << c.name;
         Move mm = findMove(mirrorMoveText(c.move));
         ASSERT_NE(mm, NoMove) << c.name << " mirrored";
-        EXPECT_EQ(givesCheck<Black>(mm), c.expected) << c.name << " mirrored";
+        EXPECT_EQ(givesCheck<Black>(pos, mm), c.expected) << c.name << " mirrored";
     }
 }
 

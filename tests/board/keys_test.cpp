@@ -18,16 +18,16 @@ TEST(Keys, StartPosition) {
     setTestStart();
     EXPECT_EQ(pos.pawnKey, 0xCA5C3F6ACC014E4Full);
     EXPECT_EQ(pos.pieceKey, 0x63EE382066FA1518ull);
-    EXPECT_EQ(positionKey(), 0xA9B2074AAAFB5B57ull);
+    EXPECT_EQ(positionKey(pos), 0xA9B2074AAAFB5B57ull);
     EXPECT_EQ(pos.materialKey, 0x768D6E4E6F636B12ull);
 }
 
 TEST(Keys, AfterE2E4) {
     setTestStart();
-    const HashKey start = positionKey();
+    const HashKey start = positionKey(pos);
     UndoRecord undo;
-    makeMove<White>(undo, makeMoveWord(E4, E2, Pawn));
-    EXPECT_EQ(positionKey(), 0x3C43DCD5E732118Dull);
+    makeMove<White>(pos, undo, makeMoveWord(E4, E2, Pawn));
+    EXPECT_EQ(positionKey(pos), 0x3C43DCD5E732118Dull);
     EXPECT_EQ(pos.enpassantSquare, 0);
     EXPECT_EQ(pos.rule50moves, 0);
     EXPECT_EQ(pos.keys, 1);

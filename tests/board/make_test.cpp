@@ -94,24 +94,24 @@ void expectRestored(const Position& before, bool exactOrder, Move m) {
 template <Colour Us> void walk(int depth, int ply, HashKey epKeys, uint64_t& nodes) {
     constexpr Colour Them = opposite(Us);
     Move list[MaxMoves];
-    const int n = generateMoves<Us>(list);
+    const int n = generateMoves<Us>(pos, list);
     for (int i = 0; i < n; i++) {
         const Move m = list[i];
         Position& before = snapshot(2 * ply);
         Position& made = snapshot(2 * ply + 1);
         std::memcpy(&before, &pos, sizeof pos);
         UndoRecord undo;
-        makeMove<Us>(undo, m);
+        makeMove<Us>(pos, undo, m);
         nodes++;
         const HashKey lineKeys = pos.enpassantSquare ? epKeys ^ enpassantKeys[pos.enpassantSquare] : epKeys;
         std::memcpy(&made, &pos, sizeof pos);
-        rebuildPosition();
+        rebuildPosition(pos);
         expectConsistent(made, pos, lineKeys);
         std::memcpy(&pos, &made, sizeof pos);
-        const bool legal = !attackedBy<Them>(listOf(Us).king);
+        const bool legal = !attackedBy<Them>(pos, listOf(pos, Us).king);
         if (legal && depth > 1) walk<Them>(depth - 1, ply + 1, lineKeys, nodes);
         if (testing::Test::HasFatalFailure()) return;
-        unmakeMove<Us>(undo, m);
+        unmakeMove<Us>(pos, undo, m);
         expectRestored(before, depth <= 1 || !legal, m);
         if (testing::Test::HasFatalFailure()) {
             ADD_FAILURE() << "after " << std::hex << m;
@@ -138,15 +138,15 @@ TEST(Make, DoubleStepBesideAnEnemyPawnSetsTheSquareAndItsKey) {
     ASSERT_TRUE(setTestPosition("4k3/8/8/8/5p2/8/4P3/4K3 w - - 0 1"));
     const HashKey before = pos.pieceKey;
     UndoRecord undo;
-    makeMove<White>(undo, makeMoveWord(E4, E2, Pawn));
+    makeMove<White>(pos, undo, makeMoveWord(E4, E2, Pawn));
     EXPECT_EQ(pos.enpassantSquare, E3);
     EXPECT_EQ(pos.pieceKey, before ^ sideKey ^ enpassantKeys[E3]);
     // The next move clears the square but not its key.
     UndoRecord undo2;
-    makeMove<Black>(undo2, makeMoveWord(E7, E8, King));
+    makeMove<Black>(pos, undo2, makeMoveWord(E7, E8, King));
     EXPECT_EQ(pos.enpassantSquare, 0);
     const HashKey made = pos.pieceKey;
-    rebuildPosition();
+    rebuildPosition(pos);
     EXPECT_EQ(made, pos.pieceKey ^ enpassantKeys[E3]);
 }
 
@@ -154,7 +154,7 @@ TEST(Make, DoubleStepWithoutAnEnemyPawnSetsNothing) {
     ASSERT_TRUE(setTestPosition("4k3/8/8/8/6p1/8/4P3/4K3 w - - 0 1"));
     const HashKey before = pos.pieceKey;
     UndoRecord undo;
-    makeMove<White>(undo, makeMoveWord(E4, E2, Pawn));
+    makeMove<White>(pos, undo, makeMoveWord(E4, E2, Pawn));
     EXPECT_EQ(pos.enpassantSquare, 0);
     EXPECT_EQ(pos.pieceKey, before ^ sideKey);
 }
@@ -162,22 +162,22 @@ TEST(Make, DoubleStepWithoutAnEnemyPawnSetsNothing) {
 TEST(Make, BlackDoubleStepMirrors) {
     ASSERT_TRUE(setTestPosition("4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1"));
     UndoRecord undo;
-    makeMove<Black>(undo, makeMoveWord(D5, D7, Pawn));
+    makeMove<Black>(pos, undo, makeMoveWord(D5, D7, Pawn));
     EXPECT_EQ(pos.enpassantSquare, D6);
     EXPECT_EQ(pos.turn, White);
     Move list[MaxMoves];
-    const int n = generateMoves<White>(list);
+    const int n = generateMoves<White>(pos, list);
     EXPECT_EQ(list[n - 1], makeMoveWord(D6, E5, Pawn, 17, 0, 1));
     UndoRecord undo2;
-    makeMove<White>(undo2, list[n - 1]);
+    makeMove<White>(pos, undo2, list[n - 1]);
     EXPECT_EQ(pos.board[D5], 0);
     EXPECT_EQ(pos.board[D6], 9);
     EXPECT_EQ(pos.captureSquare, D6);
-    EXPECT_EQ(listOf(Black).list[Pawn].count, 0);
-    EXPECT_EQ(listOf(Black).pawnFiles[squareFile[D5]], 0);
-    unmakeMove<White>(undo2, list[n - 1]);
+    EXPECT_EQ(listOf(pos, Black).list[Pawn].count, 0);
+    EXPECT_EQ(listOf(pos, Black).pawnFiles[squareFile[D5]], 0);
+    unmakeMove<White>(pos, undo2, list[n - 1]);
     EXPECT_EQ(pos.board[D5], 17);
-    EXPECT_EQ(listOf(Black).pawnAttacks[E4], 1);
+    EXPECT_EQ(listOf(pos, Black).pawnAttacks[E4], 1);
 }
 
 TEST(Make, CapturedManComesBackAtTheEndOfItsList) {
@@ -185,12 +185,12 @@ TEST(Make, CapturedManComesBackAtTheEndOfItsList) {
     ASSERT_EQ(squaresOf(White, Knight), (std::vector<int>{B1, G1}));
     UndoRecord undo;
     const Move capture = makeMoveWord(B1, C3, Knight, 10);
-    makeMove<Black>(undo, capture);
+    makeMove<Black>(pos, undo, capture);
     EXPECT_EQ(squaresOf(White, Knight), (std::vector<int>{G1}));
-    EXPECT_EQ(listOf(White).pieceCount, 1);
+    EXPECT_EQ(listOf(pos, White).pieceCount, 1);
     EXPECT_EQ(pos.captureSquare, B1);
     EXPECT_EQ(pos.rule50moves, 0);
-    unmakeMove<Black>(undo, capture);
+    unmakeMove<Black>(pos, undo, capture);
     EXPECT_EQ(squaresOf(White, Knight), (std::vector<int>{G1, B1}));
     EXPECT_EQ(pos.board[B1], 10);
     EXPECT_EQ(pos.board[C3], 18);
@@ -201,38 +201,38 @@ TEST(Make, CastlingMovesTheRookInItsListPlace) {
     ASSERT_EQ(squaresOf(White, Rook), (std::vector<int>{A1, H1}));
     const HashKey before = pos.pieceKey;
     UndoRecord undo;
-    makeMove<White>(undo, WhiteShortCastle);
+    makeMove<White>(pos, undo, WhiteShortCastle);
     EXPECT_EQ(squaresOf(White, Rook), (std::vector<int>{A1, F1}));
     EXPECT_EQ(pos.board[G1], 14);
     EXPECT_EQ(pos.board[F1], 12);
     EXPECT_EQ(pos.board[H1], 0);
     EXPECT_EQ(pos.board[E1], 0);
-    EXPECT_EQ(listOf(White).king, G1);
+    EXPECT_EQ(listOf(pos, White).king, G1);
     EXPECT_EQ(pos.moved[E1], 1);
     EXPECT_EQ(pos.moved[H1], 0);
     EXPECT_EQ(pos.rule50moves, 6);  // castling is no pawn move and no capture
     EXPECT_EQ(pos.pieceKey, before ^ sideKey ^ squareKeys[14][E1] ^ squareKeys[14][G1] ^ squareKeys[12][H1] ^ squareKeys[12][F1]);
-    unmakeMove<White>(undo, WhiteShortCastle);
+    unmakeMove<White>(pos, undo, WhiteShortCastle);
     EXPECT_EQ(squaresOf(White, Rook), (std::vector<int>{A1, H1}));
     EXPECT_EQ(pos.moved[E1], 0);
-    makeMove<White>(undo, WhiteLongCastle);
+    makeMove<White>(pos, undo, WhiteLongCastle);
     EXPECT_EQ(squaresOf(White, Rook), (std::vector<int>{D1, H1}));
     EXPECT_EQ(pos.board[C1], 14);
     EXPECT_EQ(pos.board[A1], 0);
-    unmakeMove<White>(undo, WhiteLongCastle);
+    unmakeMove<White>(pos, undo, WhiteLongCastle);
     EXPECT_EQ(pos.board[A1], 12);
 }
 
 TEST(Make, BlackCastlingMirrors) {
     ASSERT_TRUE(setTestPosition("r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1"));
     UndoRecord undo;
-    makeMove<Black>(undo, BlackShortCastle);
+    makeMove<Black>(pos, undo, BlackShortCastle);
     EXPECT_EQ(pos.board[G8], 22);
     EXPECT_EQ(pos.board[F8], 20);
     EXPECT_EQ(squaresOf(Black, Rook), (std::vector<int>{A8, F8}));
     EXPECT_EQ(pos.moved[E8], 1);
-    unmakeMove<Black>(undo, BlackShortCastle);
-    makeMove<Black>(undo, BlackLongCastle);
+    unmakeMove<Black>(pos, undo, BlackShortCastle);
+    makeMove<Black>(pos, undo, BlackLongCastle);
     EXPECT_EQ(pos.board[C8], 22);
     EXPECT_EQ(pos.board[D8], 20);
     EXPECT_EQ(pos.board[A8], 0);
@@ -243,25 +243,25 @@ TEST(Make, RookMovesAndCapturesWithdrawCastling) {
     ASSERT_TRUE(setTestPosition("r3k3/8/8/8/8/8/8/4K2R w Kq - 0 1"));
     UndoRecord u[4];
     const int h2 = pos.moved[H2];
-    makeMove<White>(u[0], makeMoveWord(H2, H1, Rook));
-    makeMove<Black>(u[1], makeMoveWord(D8, E8, King));
-    makeMove<White>(u[2], makeMoveWord(H1, H2, Rook));
+    makeMove<White>(pos, u[0], makeMoveWord(H2, H1, Rook));
+    makeMove<Black>(pos, u[1], makeMoveWord(D8, E8, King));
+    makeMove<White>(pos, u[2], makeMoveWord(H1, H2, Rook));
     EXPECT_EQ(pos.moved[H1], 1);
     EXPECT_EQ(pos.moved[H2], h2 + 1);
-    makeMove<Black>(u[3], makeMoveWord(E8, D8, King));
+    makeMove<Black>(pos, u[3], makeMoveWord(E8, D8, King));
     Move list[MaxMoves];
-    const int n = generateMoves<White>(list);
+    const int n = generateMoves<White>(pos, list);
     EXPECT_EQ(std::count(list, list + n, WhiteShortCastle), 0);
 
     // Taking the rook on a8 counts on a8 even after the next rook arrives there.
     ASSERT_TRUE(setTestPosition("r3k3/8/8/8/8/8/8/R3K3 w Qq - 0 1"));
     UndoRecord v;
-    makeMove<White>(v, makeMoveWord(A8, A1, Rook, 20));
+    makeMove<White>(pos, v, makeMoveWord(A8, A1, Rook, 20));
     EXPECT_EQ(pos.moved[A8], 1);
     EXPECT_EQ(pos.moved[A1], 1);
-    EXPECT_EQ(listOf(Black).list[Rook].count, 0);
-    EXPECT_EQ(listOf(Black).pieceCount, 0);
-    unmakeMove<White>(v, makeMoveWord(A8, A1, Rook, 20));
+    EXPECT_EQ(listOf(pos, Black).list[Rook].count, 0);
+    EXPECT_EQ(listOf(pos, Black).pieceCount, 0);
+    unmakeMove<White>(pos, v, makeMoveWord(A8, A1, Rook, 20));
     EXPECT_EQ(pos.moved[A8], 0);
     EXPECT_EQ(pos.moved[A1], 0);
 }
@@ -271,29 +271,29 @@ TEST(Make, PromotionsSetTheCaptureSquare) {
     const HashKey material = pos.materialKey;
     UndoRecord undo;
     const Move capture = makeMoveWord(B8, A7, Pawn, 20, Queen);
-    makeMove<White>(undo, capture);
+    makeMove<White>(pos, undo, capture);
     EXPECT_EQ(pos.captureSquare, B8);
     EXPECT_EQ(pos.rule50moves, 0);
     EXPECT_EQ(pos.board[B8], 13);
     EXPECT_EQ(squaresOf(White, Queen), (std::vector<int>{B8}));
-    EXPECT_EQ(listOf(White).list[Pawn].count, 0);
-    EXPECT_EQ(listOf(White).pieceCount, 1);
-    EXPECT_EQ(listOf(Black).pieceCount, 0);
-    EXPECT_EQ(listOf(White).pawnAttacks[B8], 0);
+    EXPECT_EQ(listOf(pos, White).list[Pawn].count, 0);
+    EXPECT_EQ(listOf(pos, White).pieceCount, 1);
+    EXPECT_EQ(listOf(pos, Black).pieceCount, 0);
+    EXPECT_EQ(listOf(pos, White).pawnAttacks[B8], 0);
     EXPECT_EQ(pos.materialKey, material ^ materialKeys[9][0] ^ materialKeys[13][0] ^ materialKeys[20][0]);
-    unmakeMove<White>(undo, capture);
+    unmakeMove<White>(pos, undo, capture);
     EXPECT_EQ(pos.materialKey, material);
     EXPECT_EQ(pos.board[A7], 9);
     EXPECT_EQ(pos.board[B8], 20);
     EXPECT_EQ(pos.rule50moves, 9);
 
     const Move quiet = makeMoveWord(A8, A7, Pawn, 0, Knight);
-    makeMove<White>(undo, quiet);
+    makeMove<White>(pos, undo, quiet);
     EXPECT_EQ(pos.captureSquare, A8);
     EXPECT_EQ(pos.board[A8], 10);
     EXPECT_EQ(squaresOf(White, Knight), (std::vector<int>{A8}));
-    unmakeMove<White>(undo, quiet);
-    EXPECT_EQ(listOf(White).list[Knight].count, 0);
+    unmakeMove<White>(pos, undo, quiet);
+    EXPECT_EQ(listOf(pos, White).list[Knight].count, 0);
 }
 
 TEST(Make, PromotedPawnReturnsToTheEndOfItsList) {
@@ -301,35 +301,35 @@ TEST(Make, PromotedPawnReturnsToTheEndOfItsList) {
     ASSERT_EQ(squaresOf(White, Pawn), (std::vector<int>{B2, A7}));
     UndoRecord undo;
     const Move m = makeMoveWord(A8, A7, Pawn, 0, Queen);
-    makeMove<White>(undo, m);
-    unmakeMove<White>(undo, m);
+    makeMove<White>(pos, undo, m);
+    unmakeMove<White>(pos, undo, m);
     EXPECT_EQ(squaresOf(White, Pawn), (std::vector<int>{B2, A7}));
     ASSERT_TRUE(setTestPosition("4k3/P6P/8/8/8/8/8/4K3 w - - 0 1"));
-    makeMove<White>(undo, m);
+    makeMove<White>(pos, undo, m);
     EXPECT_EQ(squaresOf(White, Pawn), (std::vector<int>{H7}));
-    unmakeMove<White>(undo, m);
+    unmakeMove<White>(pos, undo, m);
     EXPECT_EQ(squaresOf(White, Pawn), (std::vector<int>{H7, A7}));
 }
 
 TEST(Make, KeyHistoryAndSideKeyToggle) {
     setTestStart();
-    const HashKey start = positionKey();
+    const HashKey start = positionKey(pos);
     const Move moves[4] = {makeMoveWord(F3, G1, Knight), makeMoveWord(F6, G8, Knight), makeMoveWord(G1, F3, Knight),
                            makeMoveWord(G8, F6, Knight)};
     UndoRecord u[4];
-    makeMove<White>(u[0], moves[0]);
-    makeMove<Black>(u[1], moves[1]);
-    makeMove<White>(u[2], moves[2]);
-    makeMove<Black>(u[3], moves[3]);
+    makeMove<White>(pos, u[0], moves[0]);
+    makeMove<Black>(pos, u[1], moves[1]);
+    makeMove<White>(pos, u[2], moves[2]);
+    makeMove<Black>(pos, u[3], moves[3]);
     EXPECT_EQ(pos.keys, 4);
     EXPECT_EQ(pos.keyHistory[0], start);
-    EXPECT_EQ(positionKey(), start);  // back where it started: the side key toggled four times
+    EXPECT_EQ(positionKey(pos), start);  // back where it started: the side key toggled four times
     EXPECT_NE(pos.keyHistory[1], start);
     EXPECT_EQ(pos.rule50moves, 4);
-    unmakeMove<Black>(u[3], moves[3]);
-    unmakeMove<White>(u[2], moves[2]);
+    unmakeMove<Black>(pos, u[3], moves[3]);
+    unmakeMove<White>(pos, u[2], moves[2]);
     EXPECT_EQ(pos.keys, 2);
-    EXPECT_EQ(positionKey(), pos.keyHistory[2]);
+    EXPECT_EQ(positionKey(pos), pos.keyHistory[2]);
 }
 
 }  // namespace

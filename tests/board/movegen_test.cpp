@@ -18,10 +18,10 @@ std::vector<Move> generated(Kind kind) {
     int n = 0;
     const bool white = pos.turn == White;
     switch (kind) {
-    case All: n = white ? generateMoves<White>(list) : generateMoves<Black>(list); break;
-    case Captures: n = white ? generateCaptures<White>(list) : generateCaptures<Black>(list); break;
-    case Quiets: n = white ? generateQuiets<White>(list) : generateQuiets<Black>(list); break;
-    case Root: n = white ? generateRootMoves<White>(list) : generateRootMoves<Black>(list); break;
+    case All: n = white ? generateMoves<White>(pos, list) : generateMoves<Black>(pos, list); break;
+    case Captures: n = white ? generateCaptures<White>(pos, list) : generateCaptures<Black>(pos, list); break;
+    case Quiets: n = white ? generateQuiets<White>(pos, list) : generateQuiets<Black>(pos, list); break;
+    case Root: n = white ? generateRootMoves<White>(pos, list) : generateRootMoves<Black>(pos, list); break;
     }
     return std::vector<Move>(list, list + n);
 }
@@ -62,7 +62,7 @@ TEST(MoveGen, StartPositionOrder) {
 TEST(MoveGen, BlackStartPositionWalksTheSameDirections) {
     setTestStart();
     pos.turn = Black;
-    rebuildPosition();
+    rebuildPosition(pos);
     std::vector<Move> expected = {mv(A6, B8, Knight), mv(C6, B8, Knight), mv(F6, G8, Knight), mv(H6, G8, Knight)};
     for (int f = 0; f < 8; f++) {
         expected.push_back(mv(A6 + f, A7 + f, Pawn));
@@ -84,7 +84,8 @@ TEST(MoveGen, PieceAndDirectionOrder) {
     EXPECT_EQ(generated(Captures), (std::vector<Move>{mv(B3, B2, Rook, 18)}));
 
     ASSERT_TRUE(setTestPosition("k7/8/5p2/8/8/8/1Q6/K7 w - - 0 1"));
-    std::vector<Move> queen = {mv(B1, A1, King), mv(A2, A1, King), mv(B1, B2, Queen), mv(C1, B2, Queen), mv(A2, B2, Queen)};
+    std::vector<Move> queen = {mv(B1, A1, King), mv(A2, A1, King), mv(B1, B2, Queen), mv(C1, B2, Queen),
+                               mv(A2, B2, Queen)};
     for (int s = C2; s <= H2; s++) queen.push_back(mv(s, B2, Queen));
     queen.push_back(mv(A3, B2, Queen));
     for (int s = B3; s <= B8; s += 16) queen.push_back(mv(s, B2, Queen));
@@ -130,18 +131,18 @@ TEST(MoveGen, EnpassantOrderBlack) {
     // Reach the position by the double step itself, with capturers on both sides.
     ASSERT_TRUE(setTestPosition("4k3/8/8/8/3p1p2/8/4P3/4K3 w - - 0 1"));
     UndoRecord undo;
-    makeMove<White>(undo, mv(E4, E2, Pawn));
+    makeMove<White>(pos, undo, mv(E4, E2, Pawn));
     ASSERT_EQ(pos.enpassantSquare, E3);
     const std::vector<Move> ep = {mv(E3, D4, Pawn, 9, 0, 1), mv(E3, F4, Pawn, 9, 0, 1)};
     EXPECT_EQ(lastOf(generated(All), 2), ep);
     EXPECT_EQ(generated(Captures), ep);
     for (Move m : ep) {
         UndoRecord u;
-        makeMove<Black>(u, m);
+        makeMove<Black>(pos, u, m);
         EXPECT_EQ(pos.board[E4], 0);
         EXPECT_EQ(pos.board[E3], 17);
-        EXPECT_EQ(listOf(White).list[Pawn].count, 0);
-        unmakeMove<Black>(u, m);
+        EXPECT_EQ(listOf(pos, White).list[Pawn].count, 0);
+        unmakeMove<Black>(pos, u, m);
         EXPECT_EQ(pos.board[E4], 9);
     }
 }
@@ -235,7 +236,7 @@ TEST(MoveGen, InList) {
 template <Colour Us> void checkTree(int depth, uint64_t& nodes) {
     constexpr Colour Them = opposite(Us);
     Move list[MaxMoves];
-    const int n = generateMoves<Us>(list);
+    const int n = generateMoves<Us>(pos, list);
     const std::vector<Move> all(list, list + n);
     const std::vector<Move> captures = generated(Captures), quiets = generated(Quiets);
     std::vector<Move> tactical, quiet, legal;
@@ -247,7 +248,7 @@ template <Colour Us> void checkTree(int depth, uint64_t& nodes) {
     for (Move m : all) {
         const int type = moveType(m);
         const int rank = moveSpecial(m) ? (type == Pawn ? 6 : 7) : 6 - type;
-        const int slot = type == King || moveSpecial(m) ? 0 : listOf(Us).slot[moveFrom(m)];
+        const int slot = type == King || moveSpecial(m) ? 0 : listOf(pos, Us).slot[moveFrom(m)];
         ASSERT_GE(rank, lastRank) << std::hex << m;
         if (rank == lastRank) {
             ASSERT_GE(slot, lastSlot) << std::hex << m;
@@ -270,12 +271,12 @@ template <Colour Us> void checkTree(int depth, uint64_t& nodes) {
     ASSERT_EQ(a, b);
     for (Move m : all) {
         UndoRecord undo;
-        makeMove<Us>(undo, m);
+        makeMove<Us>(pos, undo, m);
         nodes++;
-        const bool ok = !attackedBy<Them>(listOf(Us).king);
+        const bool ok = !attackedBy<Them>(pos, listOf(pos, Us).king);
         if (ok) legal.push_back(m);
         if (ok && depth > 1) checkTree<Them>(depth - 1, nodes);
-        unmakeMove<Us>(undo, m);
+        unmakeMove<Us>(pos, undo, m);
         if (testing::Test::HasFatalFailure()) return;
     }
     ASSERT_EQ(root, legal);

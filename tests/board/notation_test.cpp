@@ -43,19 +43,19 @@ struct FenTokens {
 int readFen(const std::string& fen) {
     ensureTables();
     FenTokens t(fen);
-    return parseFen(t.tokens);
+    return parseFen(pos, t.tokens);
 }
 
 // Sets the position as the "position fen" command does.
 void setFen(const std::string& fen) {
     ASSERT_EQ(readFen(fen), 1) << fen;
-    rebuildPosition();
+    rebuildPosition(pos);
 }
 
 void playText(const char* text) {
-    Move m = parseMoveText(text);
+    Move m = parseMoveText(pos, text);
     ASSERT_NE(m, NoMove) << text;
-    playGameMove(m);
+    playGameMove(pos, m);
 }
 
 int pieceAt(const char* square) { return pos.board[makeSquare(square[0] - 'a', square[1] - '1')]; }
@@ -100,7 +100,7 @@ TEST(MoveText, FieldsBeyondTheSquaresPlayNoPartExceptPromotion) {
 
 TEST(ParseFen, StartPositionMatchesTheBuiltInOne) {
     ensureTables();
-    setStartPosition();
+    setStartPosition(pos);
     int board[256], moved[256];
     std::memcpy(board, pos.board, sizeof board);
     std::memcpy(moved, pos.moved, sizeof moved);
@@ -225,8 +225,8 @@ TEST(ParseFen, RefusesPositionsNoGameReaches) {
         "4k3/8/8/8/8/8/6p1/7K b - - 0 1",                               // white king attacked by a pawn
     };
     ensureTables();
-    setStartPosition();
-    rebuildPosition();
+    setStartPosition(pos);
+    rebuildPosition(pos);
     playText("e2e4");
     static Position before;
     before = pos;
@@ -250,12 +250,12 @@ TEST(ParseFen, AcceptsWhatAGameCanReach) {
 
 TEST(ParseMoveText, MatchesLegalMovesByTheirSquares) {
     setFen(StartFen);
-    Move m = parseMoveText("e2e4");
+    Move m = parseMoveText(pos, "e2e4");
     EXPECT_EQ(m, makeMoveWord(E4, E2, Pawn));
-    EXPECT_EQ(parseMoveText("g1f3x"), makeMoveWord(F3, G1, Knight));  // trailing text ignored
-    EXPECT_EQ(parseMoveText("g1f3"), makeMoveWord(F3, G1, Knight));
+    EXPECT_EQ(parseMoveText(pos, "g1f3x"), makeMoveWord(F3, G1, Knight));  // trailing text ignored
+    EXPECT_EQ(parseMoveText(pos, "g1f3"), makeMoveWord(F3, G1, Knight));
     for (const char* bad : {"e2e5", "e7e5", "", "e2", "e2e", "E2E4", "g1g3", "xxxx", "e1g1"})
-        EXPECT_EQ(parseMoveText(bad), NoMove) << bad;
+        EXPECT_EQ(parseMoveText(pos, bad), NoMove) << bad;
 }
 
 TEST(ParseMoveText, PromotionNeedsItsLetterInEitherCase) {
@@ -277,34 +277,34 @@ TEST(ParseMoveText, PromotionNeedsItsLetterInEitherCase) {
         {"e7e8p", NoMove},
         {"e7e8x", NoMove},
     };
-    for (const Case& c : cases) EXPECT_EQ(parseMoveText(c.text), c.expected) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(parseMoveText(pos, c.text), c.expected) << c.text;
 }
 
 TEST(ParseMoveText, CastlingIsTheKingsMove) {
     setFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
-    EXPECT_EQ(parseMoveText("e1g1"), WhiteShortCastle);
-    EXPECT_EQ(parseMoveText("e1c1"), WhiteLongCastle);
+    EXPECT_EQ(parseMoveText(pos, "e1g1"), WhiteShortCastle);
+    EXPECT_EQ(parseMoveText(pos, "e1c1"), WhiteLongCastle);
     playText("e1g1");
     EXPECT_EQ(pieceAt("g1"), pieceCode(White, King));
     EXPECT_EQ(pieceAt("f1"), pieceCode(White, Rook));
-    EXPECT_EQ(parseMoveText("e8c8"), BlackLongCastle);
+    EXPECT_EQ(parseMoveText(pos, "e8c8"), BlackLongCastle);
     // Without the right the same text is no move.
     setFen("r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1");
-    EXPECT_EQ(parseMoveText("e1g1"), NoMove);
+    EXPECT_EQ(parseMoveText(pos, "e1g1"), NoMove);
 }
 
 TEST(ParseMoveText, EnpassantFromTheFen) {
     setFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
-    Move m = parseMoveText("e5d6");
+    Move m = parseMoveText(pos, "e5d6");
     EXPECT_TRUE(moveSpecial(m));
-    playGameMove(m);
+    playGameMove(pos, m);
     EXPECT_EQ(pieceAt("d5"), Empty);
     EXPECT_EQ(pieceAt("d6"), pieceCode(White, Pawn));
 }
 
 TEST(PlayGameMove, MakesTheMoveOfTheSideToMoveAndRecordsTheKey) {
     setFen(StartFen);
-    HashKey start = positionKey();
+    HashKey start = positionKey(pos);
     playText("e2e4");
     EXPECT_EQ(pos.turn, Black);
     EXPECT_EQ(pos.keys, 1);
@@ -321,11 +321,11 @@ TEST(PlayGameMove, LongGamesKeepTheReachableKeys) {
     std::vector<HashKey> played;  // key before each move, as the history should hold it
     bool compacted = false;
     for (int i = 0; i < 5000; ++i) {
-        Move m = parseMoveText(shuffle[i % 4]);
+        Move m = parseMoveText(pos, shuffle[i % 4]);
         ASSERT_NE(m, NoMove) << i;
-        played.push_back(positionKey());
+        played.push_back(positionKey(pos));
         int keysBefore = pos.keys;
-        playGameMove(m);
+        playGameMove(pos, m);
         ASSERT_LE(pos.keys, KeyHistoryGame);
         if (pos.keys < keysBefore) compacted = true;
         int reach = pos.keys < 100 ? pos.keys : 100;
@@ -338,7 +338,7 @@ TEST(PlayGameMove, LongGamesKeepTheReachableKeys) {
     EXPECT_EQ(pos.turn, White);
     EXPECT_EQ(pieceAt("g1"), pieceCode(White, Knight));
     EXPECT_EQ(pieceAt("g8"), pieceCode(Black, Knight));
-    EXPECT_EQ(positionKey(), played[0]);
+    EXPECT_EQ(positionKey(pos), played[0]);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ void checkCases(bool deep) {
         for (size_t d = 1; d <= c.counts.size(); d++) {
             const bool quick = c.counts[d - 1] <= QuickLimit;
             if (quick == deep) continue;
-            EXPECT_EQ(perft(static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
+            EXPECT_EQ(perft(pos, static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
         }
     }
 }
@@ -30,25 +30,25 @@ TEST(Perft, DeepReferencePositions) { checkCases(true); }
 
 TEST(Perft, StartPositionShallowDepths) {
     setTestStart();
-    EXPECT_EQ(perft(1), 20u);
-    EXPECT_EQ(perft(2), 400u);
-    EXPECT_EQ(perft(3), 8902u);
-    EXPECT_EQ(perft(4), 197281u);
+    EXPECT_EQ(perft(pos, 1), 20u);
+    EXPECT_EQ(perft(pos, 2), 400u);
+    EXPECT_EQ(perft(pos, 3), 8902u);
+    EXPECT_EQ(perft(pos, 4), 197281u);
 }
 
 TEST(Perft, DepthZeroAndNegativeCountLegalMoves) {
     setTestStart();
-    EXPECT_EQ(perft(0), 20u);
-    EXPECT_EQ(perft(-3), 20u);
+    EXPECT_EQ(perft(pos, 0), 20u);
+    EXPECT_EQ(perft(pos, -3), 20u);
     ASSERT_TRUE(setTestPosition("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"));
-    EXPECT_EQ(perft(0), 14u);
+    EXPECT_EQ(perft(pos, 0), 14u);
 }
 
 TEST(Perft, LeavesThePositionAsItFoundIt) {
     ASSERT_TRUE(setTestPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"));
     static Position before;
     std::memcpy(&before, &pos, sizeof pos);
-    EXPECT_EQ(perft(3), 97862u);
+    EXPECT_EQ(perft(pos, 3), 97862u);
     // Board, counters, keys and scalar fields are byte-identical; only list order may differ.
     EXPECT_EQ(std::memcmp(before.board, pos.board, sizeof pos.board), 0);
     EXPECT_EQ(std::memcmp(before.moved, pos.moved, sizeof pos.moved), 0);

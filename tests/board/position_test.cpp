@@ -10,7 +10,7 @@
 namespace {
 
 std::vector<int> squaresOf(Colour c, int type) {
-    const SquareList& l = listOf(c).list[type];
+    const SquareList& l = listOf(pos, c).list[type];
     return std::vector<int>(l.square, l.square + l.count);
 }
 
@@ -40,8 +40,8 @@ TEST(Position, StartPositionBoard) {
 
 TEST(Position, StartPositionLists) {
     setTestStart();
-    EXPECT_EQ(listOf(White).pieceCount, 7);
-    EXPECT_EQ(listOf(Black).pieceCount, 7);
+    EXPECT_EQ(listOf(pos, White).pieceCount, 7);
+    EXPECT_EQ(listOf(pos, Black).pieceCount, 7);
     EXPECT_EQ(squaresOf(White, Pawn), (std::vector<int>{84, 85, 86, 87, 88, 89, 90, 91}));
     EXPECT_EQ(squaresOf(Black, Pawn), (std::vector<int>{164, 165, 166, 167, 168, 169, 170, 171}));
     EXPECT_EQ(squaresOf(White, Knight), (std::vector<int>{B1, G1}));
@@ -50,24 +50,24 @@ TEST(Position, StartPositionLists) {
     EXPECT_EQ(squaresOf(White, Queen), (std::vector<int>{D1}));
     EXPECT_EQ(squaresOf(Black, Knight), (std::vector<int>{B8, G8}));
     EXPECT_EQ(squaresOf(Black, Queen), (std::vector<int>{D8}));
-    EXPECT_EQ(listOf(White).king, E1);
-    EXPECT_EQ(listOf(Black).king, E8);
+    EXPECT_EQ(listOf(pos, White).king, E1);
+    EXPECT_EQ(listOf(pos, Black).king, E8);
     for (Colour c : {White, Black})
         for (int t = Pawn; t <= Queen; t++) {
-            const SquareList& l = listOf(c).list[t];
-            for (int i = 0; i < l.count; i++) EXPECT_EQ(listOf(c).slot[l.square[i]], i);
+            const SquareList& l = listOf(pos, c).list[t];
+            for (int i = 0; i < l.count; i++) EXPECT_EQ(listOf(pos, c).slot[l.square[i]], i);
         }
     for (int col = 0; col < 16; col++) {
         const bool file = col >= 4 && col <= 11;
-        EXPECT_EQ(listOf(White).pawnFiles[col], file ? 32 : 0) << col;
-        EXPECT_EQ(listOf(Black).pawnFiles[col], file ? 1024 : 0) << col;
+        EXPECT_EQ(listOf(pos, White).pawnFiles[col], file ? 32 : 0) << col;
+        EXPECT_EQ(listOf(pos, Black).pawnFiles[col], file ? 1024 : 0) << col;
     }
     const int third[8] = {1, 2, 2, 2, 2, 2, 2, 1};
     for (int f = 0; f < 8; f++) {
-        EXPECT_EQ(listOf(White).pawnAttacks[A3 + f], third[f]);
-        EXPECT_EQ(listOf(Black).pawnAttacks[A6 + f], third[f]);
-        EXPECT_EQ(listOf(White).pawnAttacks[A4 + f], 0);
-        EXPECT_EQ(listOf(Black).pawnAttacks[A3 + f], 0);
+        EXPECT_EQ(listOf(pos, White).pawnAttacks[A3 + f], third[f]);
+        EXPECT_EQ(listOf(pos, Black).pawnAttacks[A6 + f], third[f]);
+        EXPECT_EQ(listOf(pos, White).pawnAttacks[A4 + f], 0);
+        EXPECT_EQ(listOf(pos, Black).pawnAttacks[A3 + f], 0);
     }
 }
 
@@ -75,7 +75,7 @@ TEST(Position, RebuildWithBlackToMoveLeavesTheSideKeyOut) {
     setTestStart();
     const HashKey white = pos.pieceKey;
     pos.turn = Black;
-    rebuildPosition();
+    rebuildPosition(pos);
     EXPECT_EQ(pos.pieceKey, white ^ sideKey);
     EXPECT_EQ(pos.pawnKey, 0xCA5C3F6ACC014E4Full);
 }
@@ -83,12 +83,12 @@ TEST(Position, RebuildWithBlackToMoveLeavesTheSideKeyOut) {
 TEST(Position, RebuildKeepsHistoryAndCounters) {
     setTestStart();
     UndoRecord undo;
-    makeMove<White>(undo, makeMoveWord(F3, G1, Knight));
+    makeMove<White>(pos, undo, makeMoveWord(F3, G1, Knight));
     pos.moved[H8] = 3;
     pos.rule50moves = 17;
     pos.captureSquare = F3;
     const HashKey first = pos.keyHistory[0];
-    rebuildPosition();
+    rebuildPosition(pos);
     EXPECT_EQ(pos.keys, 1);
     EXPECT_EQ(pos.keyHistory[0], first);
     EXPECT_EQ(pos.moved[G1], 0);  // a knight move counts nothing
@@ -101,10 +101,10 @@ TEST(Position, RebuildKeepsHistoryAndCounters) {
 TEST(Position, RebuildLeavesTheEnpassantKeyOut) {
     ASSERT_TRUE(setTestPosition("4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1"));
     UndoRecord undo;
-    makeMove<White>(undo, makeMoveWord(E4, E2, Pawn));
+    makeMove<White>(pos, undo, makeMoveWord(E4, E2, Pawn));
     ASSERT_EQ(pos.enpassantSquare, E3);
     const HashKey made = pos.pieceKey;
-    rebuildPosition();
+    rebuildPosition(pos);
     EXPECT_EQ(pos.enpassantSquare, E3);
     EXPECT_EQ(pos.pieceKey, made ^ enpassantKeys[E3]);
 }
@@ -113,13 +113,13 @@ TEST(Position, RebuildSortsListsBySquare) {
     ASSERT_TRUE(setTestPosition("4k3/8/8/8/8/2n5/8/1N2K1N1 b - - 0 1"));
     UndoRecord undo;
     const Move capture = makeMoveWord(B1, C3, Knight, 10);
-    makeMove<Black>(undo, capture);
-    unmakeMove<Black>(undo, capture);
+    makeMove<Black>(pos, undo, capture);
+    unmakeMove<Black>(pos, undo, capture);
     ASSERT_EQ(squaresOf(White, Knight), (std::vector<int>{G1, B1}));
-    rebuildPosition();
+    rebuildPosition(pos);
     EXPECT_EQ(squaresOf(White, Knight), (std::vector<int>{B1, G1}));
-    EXPECT_EQ(listOf(White).slot[B1], 0);
-    EXPECT_EQ(listOf(White).slot[G1], 1);
+    EXPECT_EQ(listOf(pos, White).slot[B1], 0);
+    EXPECT_EQ(listOf(pos, White).slot[G1], 1);
 }
 
 // The i-th man of a kind contributes materialKeys[code][i] whatever its square.

@@ -54,13 +54,13 @@ template <class F> auto forTurn(F&& f) {
 
 inline std::vector<Move> pseudoMoves() {
     Move list[MaxMoves];
-    int n = forTurn([&]<Colour Us>() { return generateMoves<Us>(list); });
+    int n = forTurn([&]<Colour Us>() { return generateMoves<Us>(pos, list); });
     return std::vector<Move>(list, list + n);
 }
 
 inline std::vector<Move> legalMoves() {
     Move list[MaxMoves];
-    int n = forTurn([&]<Colour Us>() { return generateRootMoves<Us>(list); });
+    int n = forTurn([&]<Colour Us>() { return generateRootMoves<Us>(pos, list); });
     return std::vector<Move>(list, list + n);
 }
 
@@ -72,7 +72,8 @@ inline Move findMove(const std::string& text) {
 }
 
 inline int sideInCheck() {
-    return pos.turn == White ? attackedByBlack(listOf(White).king) : attackedByWhite(listOf(Black).king);
+    return pos.turn == White ? attackedByBlack(pos, listOf(pos, White).king)
+                             : attackedByWhite(pos, listOf(pos, Black).king);
 }
 
 // The placement and side to move, for failure messages.
@@ -113,21 +114,21 @@ inline int countAttackers(int k, Colour by, bool withKing = true) {
 // Enemy men attacking the king of the side to move.
 inline int countCheckers() {
     const Colour us = static_cast<Colour>(pos.turn);
-    return countAttackers(listOf(us).king, opposite(us));
+    return countAttackers(listOf(pos, us).king, opposite(us));
 }
 
 // Plays m for the side to move and takes it back again.
 inline void play(UndoRecord& undo, Move m) {
     if (pos.turn == White)
-        makeMove<White>(undo, m);
+        makeMove<White>(pos, undo, m);
     else
-        makeMove<Black>(undo, m);
+        makeMove<Black>(pos, undo, m);
 }
 inline void takeBack(const UndoRecord& undo, Move m) {
     if (pos.turn == Black)
-        unmakeMove<White>(undo, m);
+        unmakeMove<White>(pos, undo, m);
     else
-        unmakeMove<Black>(undo, m);
+        unmakeMove<Black>(pos, undo, m);
 }
 
 // After m, is the mover's king attacked (m illegal) / the opponent's king attacked (m checks)?
@@ -142,9 +143,10 @@ inline MoveOutcome outcomeOf(Move m) {
     UndoRecord undo;
     play(undo, m);
     MoveOutcome o;
-    o.leavesKingAttacked = us == White ? attackedByBlack(listOf(White).king) : attackedByWhite(listOf(Black).king);
-    o.givesCheck = us == White ? attackedByWhite(listOf(Black).king) : attackedByBlack(listOf(White).king);
-    o.checksByMen = o.givesCheck && countAttackers(listOf(opposite(us)).king, us, false) > 0;
+    o.leavesKingAttacked =
+        us == White ? attackedByBlack(pos, listOf(pos, White).king) : attackedByWhite(pos, listOf(pos, Black).king);
+    o.givesCheck = us == White ? attackedByWhite(pos, listOf(pos, Black).king) : attackedByBlack(pos, listOf(pos, White).king);
+    o.checksByMen = o.givesCheck && countAttackers(listOf(pos, opposite(us)).king, us, false) > 0;
     takeBack(undo, m);
     return o;
 }

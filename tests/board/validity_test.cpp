@@ -12,7 +12,7 @@
 
 namespace {
 
-int valid(Move m) { return pos.turn == White ? isValidMove<White>(m) : isValidMove<Black>(m); }
+int valid(Move m) { return pos.turn == White ? isValidMove<White>(pos, m) : isValidMove<Black>(pos, m); }
 
 Move mv(int to, int from, int type, int captured = 0, int promotion = 0, int special = 0) {
     return makeMoveWord(to, from, type, captured, promotion, special);
@@ -98,12 +98,12 @@ TEST(Validity, StatedCases) {
 TEST(Validity, CastlingLostOnceTheKingHasMoved) {
     ASSERT_TRUE(setTestPosition("4k3/8/8/8/8/8/8/4K2R w K - 0 1"));
     UndoRecord u[4];
-    makeMove<White>(u[0], mv(F1, E1, King));
-    makeMove<Black>(u[1], mv(D8, E8, King));
-    makeMove<White>(u[2], mv(E1, F1, King));
-    makeMove<Black>(u[3], mv(E8, D8, King));
+    makeMove<White>(pos, u[0], mv(F1, E1, King));
+    makeMove<Black>(pos, u[1], mv(D8, E8, King));
+    makeMove<White>(pos, u[2], mv(E1, F1, King));
+    makeMove<Black>(pos, u[3], mv(E8, D8, King));
     EXPECT_EQ(pos.moved[E1], 1);
-    EXPECT_EQ(isValidMove<White>(WhiteShortCastle), 0);
+    EXPECT_EQ(isValidMove<White>(pos, WhiteShortCastle), 0);
 }
 
 std::vector<Move> pool[2];
@@ -111,33 +111,33 @@ std::vector<Move> pool[2];
 template <Colour Us> void collect(int depth) {
     constexpr Colour Them = opposite(Us);
     Move list[MaxMoves];
-    const int n = generateMoves<Us>(list);
+    const int n = generateMoves<Us>(pos, list);
     pool[colourIndex(Us)].insert(pool[colourIndex(Us)].end(), list, list + n);
     if (depth == 0) return;
     for (int i = 0; i < n; i++) {
         UndoRecord undo;
-        makeMove<Us>(undo, list[i]);
-        if (!attackedBy<Them>(listOf(Us).king)) collect<Them>(depth - 1);
-        unmakeMove<Us>(undo, list[i]);
+        makeMove<Us>(pos, undo, list[i]);
+        if (!attackedBy<Them>(pos, listOf(pos, Us).king)) collect<Them>(depth - 1);
+        unmakeMove<Us>(pos, undo, list[i]);
     }
 }
 
 template <Colour Us> void check(int depth, uint64_t& checks) {
     constexpr Colour Them = opposite(Us);
     Move list[MaxMoves];
-    const int n = generateMoves<Us>(list);
+    const int n = generateMoves<Us>(pos, list);
     std::vector<Move> own(list, list + n);
     std::sort(own.begin(), own.end());
     for (Move m : pool[colourIndex(Us)]) {
-        ASSERT_EQ(isValidMove<Us>(m), std::binary_search(own.begin(), own.end(), m) ? 1 : 0) << std::hex << m;
+        ASSERT_EQ(isValidMove<Us>(pos, m), std::binary_search(own.begin(), own.end(), m) ? 1 : 0) << std::hex << m;
         checks++;
     }
     if (depth == 0) return;
     for (int i = 0; i < n; i++) {
         UndoRecord undo;
-        makeMove<Us>(undo, list[i]);
-        if (!attackedBy<Them>(listOf(Us).king)) check<Them>(depth - 1, checks);
-        unmakeMove<Us>(undo, list[i]);
+        makeMove<Us>(pos, undo, list[i]);
+        if (!attackedBy<Them>(pos, listOf(pos, Us).king)) check<Them>(depth - 1, checks);
+        unmakeMove<Us>(pos, undo, list[i]);
         if (testing::Test::HasFatalFailure()) return;
     }
 }

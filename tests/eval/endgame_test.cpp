@@ -162,7 +162,7 @@ TEST(Winner, Cases) {
     };
     for (const WinnerCase& c : cases) {
         ASSERT_TRUE(setEvalPosition(c.fen)) << c.fen;
-        EXPECT_EQ(winner(), c.winner) << c.fen;
+        EXPECT_EQ(winner(pos), c.winner) << c.fen;
     }
 }
 

@@ -13,7 +13,7 @@ inline void ensureEval() {
     if (done) return;
     ensureTables();
     initEvalTables();
-    allocateEvalCaches();
+    allocateEvalCaches(evalCaches);
     done = true;
 }
 
@@ -22,7 +22,7 @@ inline bool setEvalPosition(const char* fen) {
     return setTestPosition(fen);
 }
 
-inline int fullEval() { return evaluate(-Infinity, Infinity); }
+inline int fullEval() { return evaluate(pos, evalCaches, -Infinity, Infinity); }
 
 // The board fields a position is rebuilt from.
 struct BoardSnapshot {
@@ -44,7 +44,7 @@ inline void restoreSnapshot(const BoardSnapshot& s) {
     std::memcpy(pos.moved, s.moved, sizeof s.moved);
     pos.turn = s.turn;
     pos.enpassantSquare = s.enpassantSquare;
-    rebuildPosition();
+    rebuildPosition(pos);
 }
 
 // Turns the board over and exchanges the colours: side to move, castling counters and the
@@ -57,5 +57,5 @@ inline void setMirrored(const BoardSnapshot& s) {
     }
     pos.turn = s.turn ^ (White | Black);
     pos.enpassantSquare = s.enpassantSquare ? s.enpassantSquare ^ 0xF0 : 0;
-    rebuildPosition();
+    rebuildPosition(pos);
 }

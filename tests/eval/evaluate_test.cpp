@@ -80,25 +80,25 @@ TEST(Evaluate, HandWorkedPositions) {
 TEST(Evaluate, LazyExitReturnsTheBlendedMaterial) {
     // A queen up, phase 43: (43 * 1010 + 213 * 1020) / 256 with White to move.
     ASSERT_TRUE(setEvalPosition("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
-    EXPECT_EQ(evaluate(-Infinity, 0), 1018);
+    EXPECT_EQ(evaluate(pos, evalCaches, -Infinity, 0), 1018);
     const int full = fullEval();
     EXPECT_NE(full, 1018);
-    EXPECT_EQ(evaluate(full - 300, full + 300), full);  // inside 400 of the material: no exit
+    EXPECT_EQ(evaluate(pos, evalCaches, full - 300, full + 300), full);  // inside 400 of the material: no exit
     ASSERT_TRUE(setEvalPosition("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"));
-    EXPECT_EQ(evaluate(-Infinity, 0), 981);
+    EXPECT_EQ(evaluate(pos, evalCaches, -Infinity, 0), 981);
 
     // Opposite bishops: the lazy value is the unscaled 100; one short of the margin the
     // full, halved score comes back.
     ASSERT_TRUE(setEvalPosition("4k3/pp6/3b4/8/8/3B4/PP5P/4K3 w - - 0 1"));
-    ASSERT_EQ(probeMaterial().flags, EVAL_LAZY + EVAL_SCALED + EVAL_BISHOP_ENDING);
-    EXPECT_EQ(evaluate(-Infinity, -300), 100);
-    EXPECT_EQ(evaluate(-Infinity, -299), 48);
-    EXPECT_EQ(evaluate(500, Infinity), 100);
-    EXPECT_EQ(evaluate(499, Infinity), 48);
+    ASSERT_EQ(probeMaterial(pos, evalCaches).flags, EVAL_LAZY + EVAL_SCALED + EVAL_BISHOP_ENDING);
+    EXPECT_EQ(evaluate(pos, evalCaches, -Infinity, -300), 100);
+    EXPECT_EQ(evaluate(pos, evalCaches, -Infinity, -299), 48);
+    EXPECT_EQ(evaluate(pos, evalCaches, 500, Infinity), 100);
+    EXPECT_EQ(evaluate(pos, evalCaches, 499, Infinity), 48);
 
     // Without the flag (scaled material) there is no lazy exit at all.
     ASSERT_TRUE(setEvalPosition("1n2k3/8/8/8/8/8/8/2B1KB2 w - - 0 1"));
-    EXPECT_EQ(evaluate(-Infinity, -5000), 205);
+    EXPECT_EQ(evaluate(pos, evalCaches, -Infinity, -5000), 205);
 }
 
 // The shelter term takes the mean of the king's own shelter and the best castling square
@@ -125,12 +125,12 @@ TEST(Evaluate, LeavesThePositionUnchanged) {
     ASSERT_TRUE(setEvalPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"));
     BoardSnapshot before;
     takeSnapshot(before);
-    const HashKey key = positionKey();
+    const HashKey key = positionKey(pos);
     fullEval();
     BoardSnapshot after;
     takeSnapshot(after);
     EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
-    EXPECT_EQ(positionKey(), key);
+    EXPECT_EQ(positionKey(pos), key);
 }
 
 // ---- Colour symmetry ----
@@ -151,15 +151,15 @@ void checkMirror(SymmetryTally& tally) {
     BoardSnapshot snap;
     takeSnapshot(snap);
     const int score = fullEval();
-    const MaterialEntry original = probeMaterial();
-    const bool lowered = whiteOnePawnRuleApplies(listOf(White), listOf(Black)) ||
-                         whiteOnePawnRuleApplies(listOf(Black), listOf(White));
+    const MaterialEntry original = probeMaterial(pos, evalCaches);
+    const bool lowered = whiteOnePawnRuleApplies(listOf(pos, White), listOf(pos, Black)) ||
+                         whiteOnePawnRuleApplies(listOf(pos, Black), listOf(pos, White));
     setMirrored(snap);
     const int mirrored = fullEval();
     ++tally.positions;
     if (mirrored != -score) {
         ++tally.exceptions;
-        MaterialEntry& slot = materialCache[keyLow(pos.materialKey) & EvalCacheMask];
+        MaterialEntry& slot = evalCaches.material[keyLow(pos.materialKey) & EvalCacheMask];
         EXPECT_TRUE(lowered) << "score " << score << " mirrored " << mirrored;
         EXPECT_FALSE(slot.whiteScale == original.blackScale && slot.blackScale == original.whiteScale)
             << "symmetric scales, score " << score << " mirrored " << mirrored;
@@ -180,12 +180,12 @@ void walkMirrors(int depth, SymmetryTally& tally) {
     checkMirror(tally);
     if (depth == 0 || ::testing::Test::HasFailure()) return;
     Move list[MaxMoves];
-    const int n = generateMoves<Us>(list);
+    const int n = generateMoves<Us>(pos, list);
     for (int i = 0; i < n; ++i) {
         UndoRecord undo;
-        makeMove<Us>(undo, list[i]);
-        if (!attackedBy<Them>(listOf(Us).king)) walkMirrors<Them>(depth - 1, tally);
-        unmakeMove<Us>(undo, list[i]);
+        makeMove<Us>(pos, undo, list[i]);
+        if (!attackedBy<Them>(pos, listOf(pos, Us).king)) walkMirrors<Them>(depth - 1, tally);
+        unmakeMove<Us>(pos, undo, list[i]);
     }
 }
 
@@ -194,7 +194,9 @@ void walkFrom(const std::string& fen, int depth, SymmetryTally& tally) {
     // A position whose side not to move stands in check is not one a game can reach.
     const Colour mover = pos.turn == White ? White : Black;
     const Colour other = opposite(mover);
-    ASSERT_EQ(mover == White ? attackedBy<White>(listOf(other).king) : attackedBy<Black>(listOf(other).king), 0)
+    ASSERT_EQ(mover == White ? attackedBy<White>(pos, listOf(pos, other).king)
+                             : attackedBy<Black>(pos, listOf(pos, other).king),
+              0)
         << fen;
     if (mover == White)
         walkMirrors<White>(depth, tally);
@@ -253,13 +255,13 @@ TEST(Evaluate, MirroredGamePositionsScoreTheNegation) {
 // pawn against a White rook, scales (16, 8) instead of (2, 8).
 TEST(Evaluate, OnePawnAgainstRookIsTheNamedAsymmetry) {
     ASSERT_TRUE(setEvalPosition("8/8/8/3k4/8/3K4/4P3/5r2 w - - 0 60"));
-    EXPECT_EQ(probeMaterial().whiteScale, 8);
-    EXPECT_EQ(probeMaterial().blackScale, 2);
+    EXPECT_EQ(probeMaterial(pos, evalCaches).whiteScale, 8);
+    EXPECT_EQ(probeMaterial(pos, evalCaches).blackScale, 2);
     BoardSnapshot snap;
     takeSnapshot(snap);
     setMirrored(snap);
-    EXPECT_EQ(probeMaterial().whiteScale, 16);
-    EXPECT_EQ(probeMaterial().blackScale, 8);
+    EXPECT_EQ(probeMaterial(pos, evalCaches).whiteScale, 16);
+    EXPECT_EQ(probeMaterial(pos, evalCaches).blackScale, 8);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A second evaluation, written plainly from the rules term by term: it scans the board instead
 // of using piece lists, pawn masks, caches and the king-zone tables, and reads only White's
 // halves of the square tables (Black's through the board turned over). Both evaluations and
-// winner() must agree on every position of game trees, random games and random endings. Colour
+// winner(pos) must agree on every position of game trees, random games and random endings. Colour
 // symmetry cannot see a mistake made alike for both colours; this comparison can.
 #include <gtest/gtest.h>
 
@@ -184,7 +184,7 @@ int passerTerm(int c, const int passers[], int count) {
         }
         if (!base) {
             const Move push = makeMoveWord(f, d, Pawn);
-            base = at(f) != Empty || (c == White ? see<White>(push) : see<Black>(push)) < 0 ? 120 : 180;
+            base = at(f) != Empty || (c == White ? see<White>(pos, push) : see<Black>(pos, push)) < 0 ? 120 : 180;
         }
         eg += ((base + 20 * dist(f, enemyKing) - 5 * dist(f, ownKing)) * value(passerScale, c, d) + 128) / 256;
     }
@@ -432,23 +432,24 @@ void compare(Tally& t) {
     if (w.p + w.pieces + b.p + b.pieces != 0) {
         ASSERT_EQ(fullEval(), referenceEvaluate(-Infinity, Infinity)) << boardText();
         const int alpha = static_cast<int>(t.random() % 2400) - 1200;
-        ASSERT_EQ(evaluate(alpha, alpha + 1), referenceEvaluate(alpha, alpha + 1)) << boardText() << " " << alpha;
+        ASSERT_EQ(evaluate(pos, evalCaches, alpha, alpha + 1), referenceEvaluate(alpha, alpha + 1))
+            << boardText() << " " << alpha;
     }
     if (w.pieces <= 2 && b.pieces <= 2) {
-        ASSERT_EQ(winner(), referenceWinner()) << boardText();
+        ASSERT_EQ(winner(pos), referenceWinner()) << boardText();
     }
 }
 
 template <Colour Us>
 int legalMoves(Move* out) {
     Move list[MaxMoves];
-    const int n = generateMoves<Us>(list);
+    const int n = generateMoves<Us>(pos, list);
     int k = 0;
     for (int i = 0; i < n; i++) {
         UndoRecord undo;
-        makeMove<Us>(undo, list[i]);
-        if (!attackedBy<opposite(Us)>(listOf(Us).king)) out[k++] = list[i];
-        unmakeMove<Us>(undo, list[i]);
+        makeMove<Us>(pos, undo, list[i]);
+        if (!attackedBy<opposite(Us)>(pos, listOf(pos, Us).king)) out[k++] = list[i];
+        unmakeMove<Us>(pos, undo, list[i]);
     }
     return k;
 }
@@ -461,9 +462,9 @@ void walk(int depth, Tally& t) {
     const int n = legalMoves<Us>(list);
     for (int i = 0; i < n && !::testing::Test::HasFatalFailure(); i++) {
         UndoRecord undo;
-        makeMove<Us>(undo, list[i]);
+        makeMove<Us>(pos, undo, list[i]);
         walk<opposite(Us)>(depth - 1, t);
-        unmakeMove<Us>(undo, list[i]);
+        unmakeMove<Us>(pos, undo, list[i]);
     }
 }
 
@@ -496,9 +497,9 @@ TEST(ReferenceEvaluation, AgreesOverRandomGames) {
             for (int tries = 0; tries < 3 && !(m & MaskCaptured); tries++) m = list[t.random() % n];
             UndoRecord undo;
             if (pos.turn == White)
-                makeMove<White>(undo, m);
+                makeMove<White>(pos, undo, m);
             else
-                makeMove<Black>(undo, m);
+                makeMove<Black>(pos, undo, m);
         }
     }
     EXPECT_GT(t.positions, 50000);
@@ -530,9 +531,9 @@ TEST(ReferenceEvaluation, AgreesOverRandomEndings) {
         }
         pos.turn = t.random() % 2 ? White : Black;
         pos.enpassantSquare = 0;
-        rebuildPosition();
-        const int wk = listOf(White).king, bk = listOf(Black).king;
-        if (dist(wk, bk) <= 1 || (pos.turn == White ? attackedBy<White>(bk) : attackedBy<Black>(wk))) continue;
+        rebuildPosition(pos);
+        const int wk = listOf(pos, White).king, bk = listOf(pos, Black).king;
+        if (dist(wk, bk) <= 1 || (pos.turn == White ? attackedBy<White>(pos, bk) : attackedBy<Black>(pos, wk))) continue;
         compare(t);
     }
 }

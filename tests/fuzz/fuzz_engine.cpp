@@ -125,7 +125,7 @@ void checkPosition() {
     }
     if (kings[0] != 1 || kings[1] != 1) fail("kings");
     if (pos.keys < 0 || pos.keys > KeyHistoryGame) fail("key history length");
-    rebuildPosition();
+    rebuildPosition(pos);
     if (pos.pawnKey != kept.pawnKey || pos.pieceKey != kept.pieceKey || pos.materialKey != kept.materialKey)
         fail("keys differ from a rebuild");
     for (int c = 0; c < 2; ++c) {
@@ -137,7 +137,8 @@ void checkPosition() {
         if (std::memcmp(a.pawnFiles, b.pawnFiles, sizeof a.pawnFiles) != 0) fail("pawn files");
         if (std::memcmp(a.pawnAttacks, b.pawnAttacks, sizeof a.pawnAttacks) != 0) fail("pawn attacks");
     }
-    int inCheck = pos.turn == White ? attackedBy<White>(listOf(Black).king) : attackedBy<Black>(listOf(White).king);
+    int inCheck = pos.turn == White ? attackedBy<White>(pos, listOf(pos, Black).king)
+                                    : attackedBy<Black>(pos, listOf(pos, White).king);
     if (inCheck) fail("the side not to move is in check");
     if (trans.sizeMB != FuzzHashMB || !trans.entries) fail("hash table");
 }
@@ -174,9 +175,9 @@ void resetEngine() {
     searchState.movesOption = 25;
     resetSearchState();
     searchStarted = 0;
-    allocateEvalCaches();
-    setStartPosition();
-    rebuildPosition();
+    allocateEvalCaches(evalCaches);
+    setStartPosition(pos);
+    rebuildPosition(pos);
     clearHistory();
 }
 
@@ -205,7 +206,7 @@ void __real__Z16resetSearchStatev();
 void __real__Z9runSearchRK9GoRequest(const GoRequest& request);
 void __real__Z8walkEvalii(int depth, int ply);
 void __real__Z11walkComplexii(int depth, int ply);
-uint64_t __real__Z5perfti(int depth);
+uint64_t __real__Z5perftR8Positioni(Position& game, int depth);
 
 // Every reset, and each "go" starts with one, brings the first poll forward.
 void __wrap__Z16resetSearchStatev() {
@@ -230,9 +231,9 @@ void __wrap__Z11walkComplexii(int depth, int ply) {
     __real__Z11walkComplexii(depth, ply);
     checkGameKept("complex");
 }
-uint64_t __wrap__Z5perfti(int depth) {
+uint64_t __wrap__Z5perftR8Positioni(Position& game, int depth) {
     keepGame();
-    uint64_t count = __real__Z5perfti(depth);
+    uint64_t count = __real__Z5perftR8Positioni(game, depth);
     checkGameKept("simple");
     return count;
 }

@@ -88,6 +88,7 @@ TEST(GoLimits, ParametersBecomeLimits) {
         {"go nodes -1 depth 2", White, 25, 0, 0, 0, 1, 2, 0},
     };
     prepareEngine();
+    setTestStart();  // searchmoves are read as moves of this position
     for (const LimitCase& c : cases) {
         resetSearchState();
         searchState.movesOption = c.movesOption;
@@ -234,7 +235,7 @@ TEST_F(FakeClock, DriverRunsTheDepthAskedFor) {
     EXPECT_EQ(searchState.iteration, 3);
     EXPECT_EQ(searchState.stop, 1);
     Move legal[MaxMoves];
-    const int n = generateRootMoves<White>(legal);
+    const int n = generateRootMoves<White>(pos, legal);
     EXPECT_TRUE(inList(n, searchState.bestMove, legal));
 }
 

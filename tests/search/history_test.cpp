@@ -39,13 +39,13 @@ TEST_F(History, ClearGivesRatioOneAndNoKillers) {
 }
 
 TEST_F(History, KillersShiftButARepeatedKillerKeepsTheOther) {
-    updateKillersAndHistory(4, Nf3, 3);
+    updateKillersAndHistory(pos, 4, Nf3, 3);
     EXPECT_EQ(killer1[3], Nf3);
     EXPECT_EQ(killer2[3], NoMove);
-    updateKillersAndHistory(4, Nh3, 3);
+    updateKillersAndHistory(pos, 4, Nh3, 3);
     EXPECT_EQ(killer1[3], Nh3);
     EXPECT_EQ(killer2[3], Nf3);
-    updateKillersAndHistory(4, Nh3, 3);
+    updateKillersAndHistory(pos, 4, Nh3, 3);
     EXPECT_EQ(killer1[3], Nh3);
     EXPECT_EQ(killer2[3], Nf3);
     // Other plies are untouched.
@@ -54,8 +54,8 @@ TEST_F(History, KillersShiftButARepeatedKillerKeepsTheOther) {
 }
 
 TEST_F(History, DeepPliesKeepNoKillersButStillLearnHistory) {
-    updateKillersAndHistory(8, Nf3, MaxKillerPly);
-    updateKillersAndHistory(8, Nf3, MaxKillerPly + 500);
+    updateKillersAndHistory(pos, 8, Nf3, MaxKillerPly);
+    updateKillersAndHistory(pos, 8, Nf3, MaxKillerPly + 500);
     for (int p = 0; p < MaxKillerPly; ++p) EXPECT_EQ(killer1[p], NoMove);
     EXPECT_EQ(scoreOf(Nf3), 8);
 }
@@ -64,7 +64,7 @@ TEST_F(History, RewardIsDepthSquaredOverSixteen) {
     struct Case { int depth; int reward; };
     for (Case c : {Case{4, 1}, Case{16, 16}, Case{40, 100}, Case{3, 0}, Case{7, 3}}) {
         clearHistory();
-        updateKillersAndHistory(c.depth, Nf3, 1);
+        updateKillersAndHistory(pos, c.depth, Nf3, 1);
         EXPECT_EQ(scoreOf(Nf3), c.reward) << "depth " << c.depth;
     }
 }
@@ -73,7 +73,7 @@ TEST_F(History, ReachingExactly16384HalvesTheWholeTable) {
     scoreOf(Nf3) = 16384 - 100;  // ten plies add exactly 100
     scoreOf(Nh3) = 7;
     scoreOf(Kd1) = 1;
-    updateKillersAndHistory(40, Nf3, 1);
+    updateKillersAndHistory(pos, 40, Nf3, 1);
     EXPECT_EQ(scoreOf(Nf3), 8192);
     EXPECT_EQ(scoreOf(Nh3), 4);  // (7 + 1) / 2
     EXPECT_EQ(scoreOf(Kd1), 1);  // (1 + 1) / 2
@@ -81,7 +81,7 @@ TEST_F(History, ReachingExactly16384HalvesTheWholeTable) {
     clearHistory();
     scoreOf(Nf3) = 16384 - 101;  // one short: no halving
     scoreOf(Nh3) = 7;
-    updateKillersAndHistory(40, Nf3, 1);
+    updateKillersAndHistory(pos, 40, Nf3, 1);
     EXPECT_EQ(scoreOf(Nf3), 16383);
     EXPECT_EQ(scoreOf(Nh3), 7);
 }
@@ -89,7 +89,7 @@ TEST_F(History, ReachingExactly16384HalvesTheWholeTable) {
 TEST_F(History, CutoffCountingSkipsCapturesAndCountsTheCutoffMove) {
     const Move capture = makeMoveWord(E2, G1, Knight, pieceCode(Black, Pawn));
     const Move list[] = {Nh3, capture, Kd1, Nf3};
-    countQuietCutoff(4, list);
+    countQuietCutoff(pos, 4, list);
     EXPECT_EQ(triesOf(Nh3), 2);
     EXPECT_EQ(cutoffsOf(Nh3), 1);
     EXPECT_EQ(triesOf(Kd1), 2);
@@ -102,7 +102,7 @@ TEST_F(History, CutoffCountingSkipsCapturesAndCountsTheCutoffMove) {
 
 TEST_F(History, ThreeFailedTriesGiveRatio4096) {
     const Move list[] = {Nh3, Nf3};
-    for (int i = 0; i < 3; ++i) countQuietCutoff(2, list);
+    for (int i = 0; i < 3; ++i) countQuietCutoff(pos, 2, list);
     EXPECT_EQ(cutoffsOf(Nh3) * 16384 / triesOf(Nh3), 4096);
     EXPECT_EQ(cutoffsOf(Nf3) * 16384 / triesOf(Nf3), 16384);
 }
@@ -113,7 +113,7 @@ TEST_F(History, TriesAboveTheLimitHalveBothCounters) {
     triesOf(Nf3) = 16383;
     cutoffsOf(Nf3) = 4000;
     const Move list[] = {Nh3, Nf3};
-    countQuietCutoff(2, list);
+    countQuietCutoff(pos, 2, list);
     EXPECT_EQ(triesOf(Nh3), 8192);    // (16384 + 1) / 2
     EXPECT_EQ(cutoffsOf(Nh3), 50);    // (100 + 1) / 2
     EXPECT_EQ(triesOf(Nf3), 8192);
@@ -121,7 +121,7 @@ TEST_F(History, TriesAboveTheLimitHalveBothCounters) {
 
     triesOf(Nh3) = 16382;  // reaching 16383 is still allowed
     cutoffsOf(Nh3) = 9;
-    countQuietCutoff(2, list);
+    countQuietCutoff(pos, 2, list);
     EXPECT_EQ(triesOf(Nh3), 16383);
     EXPECT_EQ(cutoffsOf(Nh3), 9);
 }
@@ -132,7 +132,7 @@ protected:
     HashKey key;
     void SetUp() override {
         ASSERT_TRUE(setTestPosition(KnightFen));
-        key = positionKey();
+        key = positionKey(pos);
         pos.keys = 12;
         for (int i = 0; i < pos.keys; ++i) pos.keyHistory[i] = key + 1 + i;  // all different from key
     }
@@ -141,9 +141,9 @@ protected:
 
 TEST_F(Draw, FiftyMoveRuleBeforeAnythingElse) {
     pos.rule50moves = 100;
-    EXPECT_EQ(isDraw(), 1);
+    EXPECT_EQ(isDraw(pos), 1);
     pos.rule50moves = 99;
-    EXPECT_EQ(isDraw(), 0);
+    EXPECT_EQ(isDraw(pos), 0);
 }
 
 TEST_F(Draw, Rule50Of3NeverFindsARepetition) {
@@ -151,26 +151,26 @@ TEST_F(Draw, Rule50Of3NeverFindsARepetition) {
     keyBack(3);
     keyBack(4);
     pos.rule50moves = 3;
-    EXPECT_EQ(isDraw(), 0);
+    EXPECT_EQ(isDraw(pos), 0);
 }
 
 TEST_F(Draw, Rule50Of4ComparesExactlyFourPliesBack) {
     pos.rule50moves = 4;
     keyBack(6);  // beyond the last irreversible move
-    EXPECT_EQ(isDraw(), 0);
+    EXPECT_EQ(isDraw(pos), 0);
     keyBack(4);
-    EXPECT_EQ(isDraw(), 1);
+    EXPECT_EQ(isDraw(pos), 1);
 }
 
 TEST_F(Draw, OnlyEvenDistancesOfFourOrMore) {
     pos.rule50moves = 11;
     for (int d : {1, 2, 3, 5, 7, 9, 11}) keyBack(d);
-    EXPECT_EQ(isDraw(), 0);
+    EXPECT_EQ(isDraw(pos), 0);
     for (int d : {4, 6, 8, 10}) {
         SetUp();
         pos.rule50moves = 11;
         keyBack(d);
-        EXPECT_EQ(isDraw(), 1) << "distance " << d;
+        EXPECT_EQ(isDraw(pos), 1) << "distance " << d;
     }
 }
 
@@ -178,9 +178,9 @@ TEST_F(Draw, NeverLooksBeforeTheFirstRecordedPosition) {
     pos.keys = 4;
     pos.rule50moves = 60;  // a clock longer than the recorded history
     for (int i = 0; i < 4; ++i) pos.keyHistory[i] = key + 1;
-    EXPECT_EQ(isDraw(), 0);
+    EXPECT_EQ(isDraw(pos), 0);
     pos.keyHistory[0] = key;
-    EXPECT_EQ(isDraw(), 1);
+    EXPECT_EQ(isDraw(pos), 1);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ std::set<std::string> legalTexts(const char* fen) {
     else
         setTestStart();
     Move list[MaxMoves];
-    const int n = pos.turn == White ? generateRootMoves<White>(list) : generateRootMoves<Black>(list);
+    const int n = pos.turn == White ? generateRootMoves<White>(pos, list) : generateRootMoves<Black>(pos, list);
     std::set<std::string> texts;
     for (int i = 0; i < n; ++i) {
         char t[6];

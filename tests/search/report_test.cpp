@@ -95,11 +95,11 @@ TEST_F(Report, BestMoveOfAnotherPositionIsPrintedWithoutReadingOn) {
     // A held-back bestmove asked for after the position changed: no PV is read from a move
     // that does not fit the board.
     searchState.bestMove = makeMoveWord(E5, E7, Pawn);  // a black move, White to move
-    const HashKey before = positionKey();
+    const HashKey before = positionKey(pos);
     testing::internal::CaptureStdout();
     printBestMove();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "bestmove e7e5\n");
-    EXPECT_EQ(positionKey(), before);
+    EXPECT_EQ(positionKey(pos), before);
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST(Root, FirstIterationSortsByExactScoresAndKeepsTheFirstBest) {
     ASSERT_TRUE(setSearchPosition(QueenFen));
     Move moves[MaxMoves];
     int scores[MaxMoves + 1];
-    const int n = generateRootMoves<White>(moves);
+    const int n = generateRootMoves<White>(pos, moves);
     ASSERT_GE(n, 3);
     const std::vector<Move> before(moves, moves + n);
     ASSERT_EQ(rootSearchFirst<White>(8, n, moves, scores), 1);
@@ -113,7 +113,7 @@ TEST(Root, StopLeavesTheListAndTheBestMoveAlone) {
     ASSERT_TRUE(setSearchPosition(QueenFen));
     Move moves[MaxMoves];
     int scores[MaxMoves + 1];
-    const int n = generateRootMoves<White>(moves);
+    const int n = generateRootMoves<White>(pos, moves);
     const std::vector<Move> before(moves, moves + n);
     for (int i = 0; i <= n; ++i) scores[i] = 777;
     for (int variant = 0; variant < 2; ++variant) {
@@ -141,9 +141,9 @@ NextResult searchNext(int easyMove, int lastBestScore, bool fakeFailHigh) {
     if (fakeFailHigh) {
         // For Black after Kb1: at most -29000, deep enough for any search.
         UndoRecord undo;
-        makeMove<White>(undo, moves[1]);
+        makeMove<White>(pos, undo, moves[1]);
         transStore(NoMove, 200, -Infinity, -29000);
-        unmakeMove<White>(undo, moves[1]);
+        unmakeMove<White>(pos, undo, moves[1]);
     }
     searchState.easyMove = easyMove;
     searchState.lastBestScore = lastBestScore;

@@ -16,7 +16,7 @@ inline void prepareEngine() {
     if (!done) {
         ensureTables();
         initEvalTables();
-        allocateEvalCaches();
+        allocateEvalCaches(evalCaches);
         transAllocate(16);
         done = true;
     }
@@ -47,20 +47,21 @@ inline int searchHere(int depth, int ply, int inCheck, int alpha, int beta, int 
     return s;
 }
 inline int quiesceHere(int ply, int inCheck, int alpha, int beta) {
-    return pos.turn == White ? quiesce<White>(0, ply, inCheck, alpha, beta) : quiesce<Black>(0, ply, inCheck, alpha, beta);
+    return pos.turn == White ? quiesce<White>(0, ply, inCheck, alpha, beta)
+                             : quiesce<Black>(0, ply, inCheck, alpha, beta);
 }
 inline int sideInCheck() {
-    return pos.turn == White ? attackedByBlack(listOf(White).king) : attackedByWhite(listOf(Black).king);
+    return pos.turn == White ? attackedByBlack(pos, listOf(pos, White).king) : attackedByWhite(pos, listOf(pos, Black).king);
 }
 
 // Stores a reply for the position after each of the moves, starting from the current one.
 template <Colour Us> void storeLine(const Move* line, int n) {
     if (n < 2) return;
     UndoRecord undo;
-    makeMove<Us>(undo, line[0]);
+    makeMove<Us>(pos, undo, line[0]);
     transStore(line[1], 4, 0, 0);
     storeLine<opposite(Us)>(line + 1, n - 1);
-    unmakeMove<Us>(undo, line[0]);
+    unmakeMove<Us>(pos, undo, line[0]);
 }
 
 // From the start position, 36 plies without a repeated position: every pawn two single

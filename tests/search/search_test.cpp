@@ -11,13 +11,13 @@ bool mates(Move m) {
     Move replies[MaxMoves];
     bool mate;
     if (pos.turn == White) {
-        makeMove<White>(undo, m);
-        mate = sideInCheck() && generateRootMoves<Black>(replies) == 0;
-        unmakeMove<White>(undo, m);
+        makeMove<White>(pos, undo, m);
+        mate = sideInCheck() && generateRootMoves<Black>(pos, replies) == 0;
+        unmakeMove<White>(pos, undo, m);
     } else {
-        makeMove<Black>(undo, m);
-        mate = sideInCheck() && generateRootMoves<White>(replies) == 0;
-        unmakeMove<Black>(undo, m);
+        makeMove<Black>(pos, undo, m);
+        mate = sideInCheck() && generateRootMoves<White>(pos, replies) == 0;
+        unmakeMove<Black>(pos, undo, m);
     }
     return mate;
 }
@@ -61,7 +61,7 @@ TEST(Search, FiftyMoveRuleScoresZeroEvenWhenMated) {
 
 TEST(Search, RepetitionFourPliesBackIsADrawTwoPliesBackIsNot) {
     ASSERT_TRUE(setSearchPosition(MateThreatFen));
-    const HashKey key = positionKey();
+    const HashKey key = positionKey(pos);
     pos.keys = 6;
     for (int i = 0; i < pos.keys; ++i) pos.keyHistory[i] = ~key - i;
     pos.rule50moves = 6;
@@ -82,7 +82,7 @@ TEST(Search, ASingleEvasionIsSearchedOnePlyDeeper) {
     ASSERT_TRUE(setSearchPosition(SingleReplyFen));
     ASSERT_TRUE(sideInCheck());
     Move evasions[MaxMoves];
-    ASSERT_EQ(genEvasions<White>(evasions), 1);
+    ASSERT_EQ(genEvasions<White>(pos, evasions), 1);
     const Move reply = evasions[0];
 
     // Depth 8 (no internal deepening): the node is its one child searched at the same depth,
@@ -93,16 +93,16 @@ TEST(Search, ASingleEvasionIsSearchedOnePlyDeeper) {
     // A search leaves the piece lists in another order (and so the move order); each run
     // starts from rebuilt lists, in which the reply changes nothing but the rook's square.
     UndoRecord undo;
-    makeMove<White>(undo, reply);
-    rebuildPosition();
+    makeMove<White>(pos, undo, reply);
+    rebuildPosition(pos);
     freshSearch();
     const int childScore = searchHere(8, 3, 0, -29997, 29998, 0);
     const uint32_t childNodes = searchState.nodes;
-    rebuildPosition();
+    rebuildPosition(pos);
     freshSearch();
     const int shallowScore = searchHere(4, 3, 0, -29997, 29998, 0);
     const uint32_t shallowNodes = searchState.nodes;
-    unmakeMove<White>(undo, reply);
+    unmakeMove<White>(pos, undo, reply);
 
     EXPECT_EQ(score, -childScore);
     EXPECT_EQ(nodes, childNodes + 1);
@@ -139,7 +139,7 @@ TEST(Search, WithOnePieceTheNullMoveIsVerifiedByRealMoves) {
     EXPECT_EQ(e->lowerBound, score);
     EXPECT_EQ(e->lowerDepth, 24);
     EXPECT_NE(e->move, NoMove);
-    EXPECT_TRUE(isValidMove<White>(e->move));
+    EXPECT_TRUE(isValidMove<White>(pos, e->move));
 }
 
 TEST(Search, AVerificationWithoutAMoveStoresTheCutoffWithMoveZero) {
@@ -150,8 +150,8 @@ TEST(Search, AVerificationWithoutAMoveStoresTheCutoffWithMoveZero) {
     ASSERT_FALSE(sideInCheck());
     ASSERT_EQ(tactics::legalMoves().size(), 0u);
     ASSERT_TRUE(setSearchPosition("k7/8/8/8/8/1p3n1p/1P5P/B6K w - -"));
-    ASSERT_EQ(listOf(White).pieceCount, 1);
-    ASSERT_GE(evaluate(-301, -300), -300);
+    ASSERT_EQ(listOf(pos, White).pieceCount, 1);
+    ASSERT_GE(evaluate(pos, evalCaches, -301, -300), -300);
     Move best = 1;
     EXPECT_EQ(searchHere(24, 2, 0, -301, -300, 1, &best), 0);
     EXPECT_EQ(best, NoMove);
@@ -192,7 +192,9 @@ TEST(Search, StopReturnsZeroAndStoresNothing) {
 }
 
 // The static evaluation in the side to move's view.
-int sideEval(int alpha, int beta) { return pos.turn == White ? evaluate(alpha, beta) : -evaluate(-beta, -alpha); }
+int sideEval(int alpha, int beta) {
+    return pos.turn == White ? evaluate(pos, evalCaches, alpha, beta) : -evaluate(pos, evalCaches, -beta, -alpha);
+}
 
 TEST(Search, FutilityRaisesTheScoreEvenWhenEveryMoveIsPruned) {
     // Every move of either side is quiet, gives no check and is no pawn move to the 7th rank;
@@ -200,7 +202,7 @@ TEST(Search, FutilityRaisesTheScoreEvenWhenEveryMoveIsPruned) {
     for (const char* fen : {QuietFen, "7k/7p/8/8/8/8/P7/K7 b - -"}) {
         for (int depth : {4, 8}) {
             ASSERT_TRUE(setSearchPosition(fen));
-            ASSERT_EQ(winner(), 24);
+            ASSERT_EQ(winner(pos), 24);
             const int margin = depth > 4 ? 300 : 100;
             const int alpha = sideEval(-Infinity, Infinity) + margin;
             ASSERT_EQ(sideEval(alpha, alpha + 1) + margin, alpha) << fen;
@@ -237,14 +239,14 @@ TEST(Quiesce, StandsPatInAQuietPositionWhateverTheWindow) {
     struct Window { int alpha, beta; };
     for (Window w : {Window{-30000, 30000}, Window{5000, 6000}, Window{-6000, -5000}, Window{-1, 0}}) {
         freshSearch();
-        EXPECT_EQ(quiesceHere(4, 0, w.alpha, w.beta), evaluate(w.alpha, w.beta)) << w.alpha;
+        EXPECT_EQ(quiesceHere(4, 0, w.alpha, w.beta), evaluate(pos, evalCaches, w.alpha, w.beta)) << w.alpha;
         EXPECT_EQ(searchState.nodes, 1u);
     }
     pos.turn = Black;
-    rebuildPosition();
+    rebuildPosition(pos);
     for (Window w : {Window{-30000, 30000}, Window{5000, 6000}, Window{-6000, -5000}}) {
         freshSearch();
-        EXPECT_EQ(quiesceHere(4, 0, w.alpha, w.beta), -evaluate(-w.beta, -w.alpha)) << w.alpha;
+        EXPECT_EQ(quiesceHere(4, 0, w.alpha, w.beta), -evaluate(pos, evalCaches, -w.beta, -w.alpha)) << w.alpha;
     }
 }
 
@@ -259,7 +261,7 @@ TEST(Quiesce, FindsAMateByCheckAtItsFirstLevelOnly) {
 TEST(Quiesce, NeverSearchesALosingCapture) {
     // Qxd5 loses the queen for a pawn: the stand pat is all that counts.
     ASSERT_TRUE(setSearchPosition("4k3/8/4p3/3p4/8/8/3Q4/4K3 w - -"));
-    const int standPat = evaluate(-30000, 30000);
+    const int standPat = evaluate(pos, evalCaches, -30000, 30000);
     EXPECT_EQ(quiesce<White>(-4, 2, 0, -30000, 30000), standPat);
     EXPECT_EQ(searchState.nodes, 1u);
 }

@@ -31,7 +31,7 @@ struct Referee {
 
     // The legal moves of the side to move, with their texts.
     int legal(Move* list) const {
-        return pos.turn == White ? generateRootMoves<White>(list) : generateRootMoves<Black>(list);
+        return pos.turn == White ? generateRootMoves<White>(pos, list) : generateRootMoves<Black>(pos, list);
     }
     // Plays the move named by text; false if it is not a legal move here.
     bool play(const std::string& text) {
@@ -42,7 +42,7 @@ struct Referee {
             moveText(list[i], t);
             if (text == t) {
                 UndoRecord undo;  // never unmade: the game goes on from here
-                pos.turn == White ? makeMove<White>(undo, list[i]) : makeMove<Black>(undo, list[i]);
+                pos.turn == White ? makeMove<White>(pos, undo, list[i]) : makeMove<Black>(pos, undo, list[i]);
                 moves.push_back(text);
                 return true;
             }
@@ -53,12 +53,13 @@ struct Referee {
     std::string result() const {
         Move list[MaxMoves];
         if (legal(list) == 0) {
-            const int inCheck =
-                pos.turn == White ? attackedByBlack(listOf(White).king) : attackedByWhite(listOf(Black).king);
+            const int inCheck = pos.turn == White ? attackedByBlack(pos, listOf(pos, White).king)
+                                                  : attackedByWhite(pos, listOf(pos, Black).king);
             return inCheck ? "checkmate" : "stalemate";
         }
-        if (isDraw()) return "fifty moves or repetition";
-        if (listOf(White).pieceCount <= 2 && listOf(Black).pieceCount <= 2 && winner() == 0) return "dead draw";
+        if (isDraw(pos)) return "fifty moves or repetition";
+        if (listOf(pos, White).pieceCount <= 2 && listOf(pos, Black).pieceCount <= 2 && winner(pos) == 0)
+            return "dead draw";
         if (static_cast<int>(moves.size()) >= MaxPlies) return "adjudicated";
         return "";
     }
@@ -81,7 +82,7 @@ std::string bestmoveOf(const std::vector<std::string>& lines) {
 TEST(SelfPlay, TwentyGamesAtOneSecondPlusTenMilliseconds) {
     ensureTables();
     initEvalTables();
-    allocateEvalCaches();
+    allocateEvalCaches(evalCaches);
     EngineProcess engines[2];
     for (EngineProcess& e : engines) {
         ASSERT_TRUE(startEngine(e));

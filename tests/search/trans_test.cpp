@@ -202,17 +202,17 @@ TEST_F(Trans, PrincipalVariationFollowsValidStoredMoves) {
     const Move e5 = makeMoveWord(E5, E7, Pawn);
     const Move nf3 = makeMoveWord(F3, G1, Knight);
     UndoRecord u1, u2, u3;
-    makeMove<White>(u1, e4);
+    makeMove<White>(pos, u1, e4);
     transStore(e5, 4, 0, 0);
-    makeMove<Black>(u2, e5);
+    makeMove<Black>(pos, u2, e5);
     transStore(nf3, 4, 0, 0);
-    makeMove<White>(u3, nf3);
+    makeMove<White>(pos, u3, nf3);
     // A stored move that is not valid here (no black knight on b1) ends the line.
     transStore(makeMoveWord(C3, B1, Knight), 4, 0, 0);
-    unmakeMove<White>(u3, nf3);
-    unmakeMove<Black>(u2, e5);
-    unmakeMove<White>(u1, e4);
-    const HashKey before = positionKey();
+    unmakeMove<White>(pos, u3, nf3);
+    unmakeMove<Black>(pos, u2, e5);
+    unmakeMove<White>(pos, u1, e4);
+    const HashKey before = positionKey(pos);
 
     Move line[34];
     for (Move& m : line) m = 77;
@@ -221,7 +221,7 @@ TEST_F(Trans, PrincipalVariationFollowsValidStoredMoves) {
     EXPECT_EQ(line[1], e5);
     EXPECT_EQ(line[2], nf3);
     EXPECT_EQ(line[3], NoMove);
-    EXPECT_EQ(positionKey(), before);
+    EXPECT_EQ(positionKey(pos), before);
     EXPECT_EQ(pos.keys, 0);
 }
 

@@ -29,7 +29,7 @@ TEST(Walks, ComplexEqualsPerftOnEveryReferencePosition) {
             EXPECT_EQ(complexCount(static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
             compared++;
         }
-        EXPECT_EQ(complexCount(3), perft(3)) << c.fen;
+        EXPECT_EQ(complexCount(3), perft(pos, 3)) << c.fen;
     }
     EXPECT_GT(compared, 150);
 }
@@ -55,7 +55,7 @@ TEST(Walks, ComplexLeavesThePositionAsItFoundIt) {
     before = pos;
     EXPECT_EQ(complexCount(3), 97862u);
     EXPECT_EQ(std::memcmp(before.board, pos.board, sizeof pos.board), 0);
-    EXPECT_EQ(positionKey(), before.pieceKey ^ before.pawnKey);
+    EXPECT_EQ(positionKey(pos), before.pieceKey ^ before.pawnKey);
     EXPECT_EQ(pos.turn, before.turn);
     EXPECT_EQ(pos.keys, before.keys);
 }
@@ -64,7 +64,7 @@ TEST(Walks, ComplexLeavesThePositionAsItFoundIt) {
 void referenceEval(int n, uint32_t& nodes, int64_t& sum) {
     nodes++;
     if (!tactics::sideInCheck()) {
-        int e = evaluate(-Infinity, Infinity);
+        int e = evaluate(pos, evalCaches, -Infinity, Infinity);
         sum += pos.turn == White ? e : -e;
     }
     if (n <= 0) return;
@@ -116,7 +116,7 @@ TEST(Walks, EvalZeroEvaluatesOnlyTheRoot) {
     resetSearchState();
     walkEval(0, 0);
     EXPECT_EQ(searchState.nodes, 1u);
-    EXPECT_EQ(searchState.benchScore, -evaluate(-Infinity, Infinity));
+    EXPECT_EQ(searchState.benchScore, -evaluate(pos, evalCaches, -Infinity, Infinity));
     EXPECT_NE(searchState.benchScore, 0);
 }
 

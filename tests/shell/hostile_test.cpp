@@ -38,7 +38,7 @@ const char* const BaseSetup = "position startpos moves e2e4 c7c5 g1f3 d7d6 d2d4 
 
 std::vector<std::string> legalTexts() {
     Move list[MaxMoves];
-    int n = pos.turn == White ? generateRootMoves<White>(list) : generateRootMoves<Black>(list);
+    int n = pos.turn == White ? generateRootMoves<White>(pos, list) : generateRootMoves<Black>(pos, list);
     std::vector<std::string> texts;
     for (int i = 0; i < n; ++i) {
         char text[6];
@@ -318,7 +318,7 @@ TEST_F(Hostile, MoveListsOfFiveThousandMoves) {
         if (legal.empty()) break;
         std::string text = legal[random() % legal.size()];
         game += " " + text;
-        playGameMove(parseMoveText(text.c_str()));
+        playGameMove(pos, parseMoveText(pos, text.c_str()));
     }
     const char* const junk[] = {"a1a1", "e9e4", "zzzz", "e2", "", "e7e8k", "h8h9", "0000", "\xff\xfe\xfd\xfc"};
     std::string list = game;

@@ -27,8 +27,8 @@ void ensureTables() {
 
 void setTestStart() {
     ensureTables();
-    setStartPosition();
-    rebuildPosition();
+    setStartPosition(pos);
+    rebuildPosition(pos);
 }
 
 bool setTestPosition(const char* fen) {
@@ -86,7 +86,7 @@ bool setTestPosition(const char* fen) {
     pos.rule50moves = *p ? std::atoi(p) : 0;
     pos.captureSquare = 0;
     pos.keys = 0;
-    rebuildPosition();
+    rebuildPosition(pos);
     return true;
 }
 

@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "search/state.h"  // the one global pos the tests set up and play on
+
 // Runs initTables once per process (it is idempotent but not free).
 void ensureTables();
 
 // The start position, rebuilt (tables ensured).
 void setTestStart();
 
-// Sets pos from the FEN fields (placement, side, castling, en passant; the clocks are
+// Sets the global pos from the FEN fields (placement, side, castling, en passant; the clocks are
 // optional) and runs rebuildPosition. Castling rights clear the home squares' moved
 // counters, every other square gets 1. Returns false on malformed placement text.
 // Tables are ensured first.
