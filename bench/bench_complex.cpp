@@ -9,6 +9,8 @@
 #include "search/history.h"
 #include "search/state.h"
 #include "search/walks.h"
+#include "search/worker.h"
+#include "shell/game.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ template <class F> double medianMs(F run, uint64_t& count) {
 
 int main() {
     initTables();
+    setThreadCount(1);
     setStartPosition(pos);
     rebuildPosition(pos);
 
@@ -37,10 +40,11 @@ int main() {
     const double simpleMs = medianMs([] { return perft(pos, Depth); }, simpleCount);
     const double complexMs = medianMs(
         [] {
-            clearHistory();
-            resetSearchState();
-            walkComplex(Depth, 0);
-            return static_cast<uint64_t>(searchState.nodes);
+            Worker& w = mainWorker();
+            clearHistory(w.history);
+            resetWorker(w);
+            walkComplex(w, Depth, 0);
+            return w.nodes;
         },
         complexCount);
 

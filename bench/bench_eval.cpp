@@ -19,6 +19,7 @@
 #include "search/history.h"
 #include "search/state.h"
 #include "search/walks.h"
+#include "search/worker.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ template <Colour Us, bool Evaluate>
 void walk(int depth, Tally& t) {
     constexpr Colour Them = opposite(Us);
     ++t.nodes;
-    if constexpr (Evaluate) t.sum += evaluate(pos, evalCaches, -Infinity, Infinity);
+    if constexpr (Evaluate) t.sum += evaluate(pos, mainWorker().caches, -Infinity, Infinity);
     if (depth == 0) return;
     Move list[MaxMoves];
     const int n = generateMoves<Us>(pos, list);
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     initTables();
     initEvalTables();
-    allocateEvalCaches(evalCaches);
+    setThreadCount(1);  // thread 0's worker holds the evaluation caches
     const std::vector<std::string> fens = loadFens();
 
     Tally warm;
@@ -85,17 +86,18 @@ int main(int argc, char** argv) {
     std::printf("perft walks: %ld positions, score sum %lld\n", t.nodes, t.sum);
     std::printf("walk with evaluation %.3f s, bare walk %.3f s\n", withEval, bare);
 
-    setStartPosition(pos);
-    rebuildPosition(pos);
-    clearHistory();
-    resetSearchState();
+    Worker& w = mainWorker();
+    setStartPosition(w.pos);
+    rebuildPosition(w.pos);
+    clearHistory(w.history);
+    resetWorker(w);
     const auto start = std::chrono::steady_clock::now();
-    walkEval(4, 0);
+    walkEval(w, 4, 0);
     const double walkTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("walkEval 4: %llu nodes, score %d, %.0f nodes/s\n", static_cast<unsigned long long>(searchState.nodes),
-                static_cast<int32_t>(static_cast<uint32_t>(searchState.benchScore)), searchState.nodes / walkTime);
+    std::printf("walkEval 4: %llu nodes, score %d, %.0f nodes/s\n", static_cast<unsigned long long>(w.nodes),
+                static_cast<int32_t>(static_cast<uint32_t>(w.benchScore)), static_cast<double>(w.nodes) / walkTime);
 
-    freeEvalCaches(evalCaches);
+    freeThreads();
     std::printf("eval: %.0f evals/s\n", t.nodes / evalTime);
     return 0;
 }

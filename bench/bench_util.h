@@ -12,6 +12,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "search/state.h"
+#include "shell/game.h"
 #include "shell/uci.h"
 
 namespace bench {

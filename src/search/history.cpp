@@ -3,18 +3,12 @@
 #include "board/position.h"
 #include "board/tables.h"
 
-Move killer1[MaxKillerPly];
-Move killer2[MaxKillerPly];
-int historyScore[12][64];
-int historyTries[12][64];
-int historyCutoffs[12][64];
-
 namespace {
 
 // Tries near the counter limit: halve both so the ratio survives and the counts stay bounded.
-inline void countTry(const Position& pos, Move m, int cutoff) {
-    int& tries = historySlot(pos, historyTries, m);
-    int& cutoffs = historySlot(pos, historyCutoffs, m);
+inline void countTry(History& h, const Position& pos, Move m, int cutoff) {
+    int& tries = historySlot(pos, h.tries, m);
+    int& cutoffs = historySlot(pos, h.cutoffs, m);
     cutoffs += cutoff;
     tries += 1;
     if (tries > 16383) {
@@ -25,36 +19,36 @@ inline void countTry(const Position& pos, Move m, int cutoff) {
 
 }  // namespace
 
-void clearHistory() {
-    for (int p = 0; p < MaxKillerPly; ++p) killer1[p] = killer2[p] = NoMove;
+void clearHistory(History& h) {
+    for (int p = 0; p < MaxKillerPly; ++p) h.killer1[p] = h.killer2[p] = NoMove;
     for (int i = 0; i < 12; ++i) {
         for (int s = 0; s < 64; ++s) {
-            historyScore[i][s] = 0;
-            historyTries[i][s] = 1;
-            historyCutoffs[i][s] = 1;
+            h.score[i][s] = 0;
+            h.tries[i][s] = 1;
+            h.cutoffs[i][s] = 1;
         }
     }
 }
 
-void updateKillersAndHistory(const Position& pos, int depth, Move m, int ply) {
+void updateKillersAndHistory(History& h, const Position& pos, int depth, Move m, int ply) {
     // The killer tables end at MaxKillerPly; deeper nodes keep no killers.
-    if (ply >= 0 && ply < MaxKillerPly && m != killer1[ply]) {
-        killer2[ply] = killer1[ply];
-        killer1[ply] = m;
+    if (ply >= 0 && ply < MaxKillerPly && m != h.killer1[ply]) {
+        h.killer2[ply] = h.killer1[ply];
+        h.killer1[ply] = m;
     }
-    int& score = historySlot(pos, historyScore, m);
+    int& score = historySlot(pos, h.score, m);
     score += depth * depth / 16;
     if (score >= 16384) {
         for (int i = 0; i < 12; ++i)
-            for (int s = 0; s < 64; ++s) historyScore[i][s] = (historyScore[i][s] + 1) / 2;
+            for (int s = 0; s < 64; ++s) h.score[i][s] = (h.score[i][s] + 1) / 2;
     }
 }
 
-void countQuietCutoff(const Position& pos, int n, const Move* list) {
+void countQuietCutoff(History& h, const Position& pos, int n, const Move* list) {
     if (n < 1) return;
     for (int i = 0; i < n - 1; ++i)
-        if (moveIsQuiet(list[i])) countTry(pos, list[i], 0);
-    countTry(pos, list[n - 1], 1);
+        if (moveIsQuiet(list[i])) countTry(h, pos, list[i], 0);
+    countTry(h, pos, list[n - 1], 1);
 }
 
 int isDraw(const Position& pos) {

@@ -6,11 +6,14 @@
 
 constexpr int MaxKillerPly = 256;
 
-extern Move killer1[MaxKillerPly];
-extern Move killer2[MaxKillerPly];
-extern int historyScore[12][64];
-extern int historyTries[12][64];
-extern int historyCutoffs[12][64];
+// The move-ordering memory of one searching thread.
+struct History {
+    Move killer1[MaxKillerPly];
+    Move killer2[MaxKillerPly];
+    int score[12][64];
+    int tries[12][64];
+    int cutoffs[12][64];
+};
 
 // The slot of a quiet move, not yet made, in one of the history tables: the man on its
 // from-square and its destination.
@@ -18,8 +21,8 @@ inline int& historySlot(const Position& pos, int (*table)[64], Move m) {
     return table[pieceIndex[pos.board[moveFrom(m)]]][square64[moveTo(m)]];
 }
 
-void clearHistory();
-void updateKillersAndHistory(const Position& pos, int depth, Move m, int ply);
-void countQuietCutoff(const Position& pos, int n, const Move* list);
+void clearHistory(History& h);
+void updateKillersAndHistory(History& h, const Position& pos, int depth, Move m, int ply);
+void countQuietCutoff(History& h, const Position& pos, int n, const Move* list);
 // 1 if the position is drawn by the fifty-move rule or by repetition.
 int isDraw(const Position& pos);

@@ -8,6 +8,7 @@
 #include "board/make.h"
 #include "board/movegen.h"
 #include "search/history.h"
+#include "search/worker.h"
 #include "search/state.h"
 
 namespace {
@@ -30,15 +31,15 @@ constexpr int BadTacticalPenalty = 28000;
 constexpr int HistoryOffset = 24000;
 constexpr int FullRatio = 16384;
 
-inline int historyScoreOf(Move m) { return historySlot(pos, historyScore, m); }
+inline int historyScoreOf(Worker& w, Move m) { return historySlot(w.pos, w.history.score, m); }
 
-inline int historyRatioOf(Move m) {
-    return historySlot(pos, historyCutoffs, m) * FullRatio / historySlot(pos, historyTries, m);
+inline int historyRatioOf(Worker& w, Move m) {
+    return historySlot(w.pos, w.history.cutoffs, m) * FullRatio / historySlot(w.pos, w.history.tries, m);
 }
 
 // A stored move (hash move or killer) that fits the position and keeps the king safe.
-template <Colour Us> bool storedMoveFits(Move m) {
-    return m != NoMove && isValidMove<Us>(pos, m) && isLegalMove<Us>(m);
+template <Colour Us> bool storedMoveFits(Position& pos, Move m) {
+    return m != NoMove && isValidMove<Us>(pos, m) && isLegalMove<Us>(pos, m);
 }
 
 }  // namespace
@@ -64,7 +65,7 @@ int captureOrderValue(Move m) {
     return pieceOrdinal[movePromotion(m)] - 5;
 }
 
-template <Colour Us> int isGoodTactical(Move m) {
+template <Colour Us> int isGoodTactical(const Position& pos, Move m) {
     int promotion = movePromotion(m);
     if (promotion != 0 && promotion != Queen) return 0;
     int captured = moveCaptured(m);
@@ -73,7 +74,7 @@ template <Colour Us> int isGoodTactical(Move m) {
     return see<Us>(pos, m) >= 0 ? 1 : 0;
 }
 
-template <Colour Us> int isLegalMove(Move m) {
+template <Colour Us> int isLegalMove(Position& pos, Move m) {
     constexpr Colour Them = opposite(Us);
     if (moveType(m) == King) return attackedBy<Them>(pos, moveTo(m)) ? 0 : 1;
     if (moveSpecial(m)) {
@@ -95,12 +96,13 @@ template <Colour Us> int isLegalMove(Move m) {
 }
 
 template <Colour Us>
-int initMovePicker(Move hashMove, int ply, MovePicker& picker, int inCheck, Move* moves, int* scores) {
+int initMovePicker(Worker& w, Move hashMove, int ply, MovePicker& picker, int inCheck, Move* moves, int* scores) {
+    Position& pos = w.pos;
     picker.hashMove = hashMove;
     // Beyond the killer tables a node simply has no killers.
     bool killerPly = ply >= 0 && ply < MaxKillerPly;
-    picker.killer1 = killerPly ? killer1[ply] : NoMove;
-    picker.killer2 = killerPly ? killer2[ply] : NoMove;
+    picker.killer1 = killerPly ? w.history.killer1[ply] : NoMove;
+    picker.killer2 = killerPly ? w.history.killer2[ply] : NoMove;
     picker.historyRatio = FullRatio;
     picker.badCount = 0;
     if (inCheck != 1) {
@@ -113,24 +115,25 @@ int initMovePicker(Move hashMove, int ply, MovePicker& picker, int inCheck, Move
     picker.count = genEvasions<Us>(pos, moves);
     picker.index = 0;
     if (picker.count <= 1) return 1;
-    scoreAndSort(picker.count, moves, scores, [&picker](Move m) {
+    scoreAndSort(picker.count, moves, scores, [&picker, &w](Move m) {
         if (m == picker.hashMove) return EvasionHashScore;
         if (m & (MaskCaptured | MaskPromotion))
-            return captureOrderValue(m) + (isGoodTactical<Us>(m) ? GoodTacticalBonus : -BadTacticalPenalty);
+            return captureOrderValue(m) + (isGoodTactical<Us>(w.pos, m) ? GoodTacticalBonus : -BadTacticalPenalty);
         if (m == picker.killer1) return 4;
         if (m == picker.killer2) return 3;
-        return historyScoreOf(m) - HistoryOffset;
+        return historyScoreOf(w, m) - HistoryOffset;
     });
     return 0;
 }
 
-template <Colour Us> Move nextMove(Move* moves, MovePicker& picker, int* scores, Move* bad) {
+template <Colour Us> Move nextMove(Worker& w, Move* moves, MovePicker& picker, int* scores, Move* bad) {
+    Position& pos = w.pos;
     picker.historyRatio = FullRatio;
     for (;;) {
         switch (picker.stage) {
         case StageHash:
             picker.stage = StageGenerateCaptures;
-            if (storedMoveFits<Us>(picker.hashMove)) return picker.hashMove;
+            if (storedMoveFits<Us>(pos, picker.hashMove)) return picker.hashMove;
             break;
         case StageGenerateCaptures:
             picker.stage = StageCaptures;
@@ -143,34 +146,34 @@ template <Colour Us> Move nextMove(Move* moves, MovePicker& picker, int* scores,
             while (picker.index < picker.count) {
                 Move m = moves[picker.index++];
                 if (m == picker.hashMove) continue;
-                if (!isGoodTactical<Us>(m)) {
+                if (!isGoodTactical<Us>(pos, m)) {
                     bad[picker.badCount++] = m;
                     continue;
                 }
-                if (isLegalMove<Us>(m)) return m;
+                if (isLegalMove<Us>(pos, m)) return m;
             }
             picker.stage = StageKiller1;
             break;
         case StageKiller1:
             picker.stage = StageKiller2;
-            if (picker.killer1 != picker.hashMove && storedMoveFits<Us>(picker.killer1)) return picker.killer1;
+            if (picker.killer1 != picker.hashMove && storedMoveFits<Us>(pos, picker.killer1)) return picker.killer1;
             break;
         case StageKiller2:
             picker.stage = StageGenerateQuiets;
-            if (picker.killer2 != picker.hashMove && storedMoveFits<Us>(picker.killer2)) return picker.killer2;
+            if (picker.killer2 != picker.hashMove && storedMoveFits<Us>(pos, picker.killer2)) return picker.killer2;
             break;
         case StageGenerateQuiets:
             picker.stage = StageQuiets;
             picker.count = generateQuiets<Us>(pos, moves);
             picker.index = 0;
-            scoreAndSort(picker.count, moves, scores, [](Move m) { return historyScoreOf(m) - HistoryOffset; });
+            scoreAndSort(picker.count, moves, scores, [&w](Move m) { return historyScoreOf(w, m) - HistoryOffset; });
             break;
         case StageQuiets:
             while (picker.index < picker.count) {
                 Move m = moves[picker.index++];
                 if (m == picker.hashMove || m == picker.killer1 || m == picker.killer2) continue;
-                if (isLegalMove<Us>(m)) {
-                    picker.historyRatio = historyRatioOf(m);
+                if (isLegalMove<Us>(pos, m)) {
+                    picker.historyRatio = historyRatioOf(w, m);
                     return m;
                 }
             }
@@ -180,7 +183,7 @@ template <Colour Us> Move nextMove(Move* moves, MovePicker& picker, int* scores,
         case StageBadCaptures:
             while (picker.index < picker.badCount) {
                 Move m = bad[picker.index++];
-                if (isLegalMove<Us>(m)) return m;
+                if (isLegalMove<Us>(pos, m)) return m;
             }
             return NoMove;
         case StageEvasions:
@@ -192,11 +195,11 @@ template <Colour Us> Move nextMove(Move* moves, MovePicker& picker, int* scores,
     }
 }
 
-template int initMovePicker<White>(Move, int, MovePicker&, int, Move*, int*);
-template int initMovePicker<Black>(Move, int, MovePicker&, int, Move*, int*);
-template Move nextMove<White>(Move*, MovePicker&, int*, Move*);
-template Move nextMove<Black>(Move*, MovePicker&, int*, Move*);
-template int isGoodTactical<White>(Move);
-template int isGoodTactical<Black>(Move);
-template int isLegalMove<White>(Move);
-template int isLegalMove<Black>(Move);
+template int initMovePicker<White>(Worker&, Move, int, MovePicker&, int, Move*, int*);
+template int initMovePicker<Black>(Worker&, Move, int, MovePicker&, int, Move*, int*);
+template Move nextMove<White>(Worker&, Move*, MovePicker&, int*, Move*);
+template Move nextMove<Black>(Worker&, Move*, MovePicker&, int*, Move*);
+template int isGoodTactical<White>(const Position&, Move);
+template int isGoodTactical<Black>(const Position&, Move);
+template int isLegalMove<White>(Position&, Move);
+template int isLegalMove<Black>(Position&, Move);

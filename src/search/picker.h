@@ -1,7 +1,10 @@
 // The staged move picker, capture ordering and the picker's legality test.
 #pragma once
 
+#include "board/position.h"
 #include "board/types.h"
+
+struct Worker;
 
 struct MovePicker {
     int stage;
@@ -16,9 +19,9 @@ struct MovePicker {
 
 // Returns 1 when in check with at most one evasion, else 0.
 template <Colour Us>
-int initMovePicker(Move hashMove, int ply, MovePicker& picker, int inCheck, Move* moves, int* scores);
+int initMovePicker(Worker& w, Move hashMove, int ply, MovePicker& picker, int inCheck, Move* moves, int* scores);
 // Next legal move, or 0 when the node has none left.
-template <Colour Us> Move nextMove(Move* moves, MovePicker& picker, int* scores, Move* bad);
+template <Colour Us> Move nextMove(Worker& w, Move* moves, MovePicker& picker, int* scores, Move* bad);
 
 // Stable descending insertion sort of the first n moves; scores needs room for n + 1.
 void sortMoves(int n, Move* moves, int* scores);
@@ -29,6 +32,6 @@ template <class Score> inline void scoreAndSort(int n, Move* moves, int* scores,
     sortMoves(n, moves, scores);
 }
 int captureOrderValue(Move m);
-template <Colour Us> int isGoodTactical(Move m);
+template <Colour Us> int isGoodTactical(const Position& pos, Move m);
 // Pseudo-legal m does not leave the mover's king attacked.
-template <Colour Us> int isLegalMove(Move m);
+template <Colour Us> int isLegalMove(Position& pos, Move m);

@@ -10,6 +10,7 @@
 #include "search/root.h"
 #include "search/state.h"
 #include "search/trans.h"
+#include "search/worker.h"
 #include "shell/io.h"
 
 namespace {
@@ -30,9 +31,9 @@ void scoreText(int score, char out[ScoreTextSize]) {
         std::snprintf(out, ScoreTextSize, "cp %d", score * 130 / 100);
 }
 
-void pvText(Move first, char out[PvTextSize]) {
+void pvText(Position& pos, Move first, char out[PvTextSize]) {
     Move line[PvLength];
-    readPrincipalVariation(0, first, line);
+    readPrincipalVariation(pos, 0, first, line);
     int length = 0;
     for (int i = 0; i < 16 && line[i] != NoMove; ++i) {
         char text[6];
@@ -45,60 +46,63 @@ void pvText(Move first, char out[PvTextSize]) {
     out[length] = '\0';
 }
 
-void printPvLine(int score, Move move, int rootDepth) {
+void printPvLine(Worker& w, int score, Move move, int rootDepth) {
     if (rootDepth < 20) return;
     const int elapsed = elapsedMs();
     char pv[PvTextSize];
-    pvText(move, pv);
+    pvText(w.pos, move, pv);
     char scoreWords[ScoreTextSize];
     scoreText(score, scoreWords);
     printLine("info depth %d score %s time %d nodes %" PRIu64 " pv %s", rootDepth / 4, scoreWords, elapsed,
-              searchState.nodes, pv);
+              totalNodes(), pv);
 }
 
-void printCurrMove(Move move, int rootDepth) {
+void printCurrMove(const Worker& w, Move move, int rootDepth) {
     if (searchState.uciMode != 1) return;
     const int elapsed = elapsedMs();
     if (elapsed <= 1000) return;
-    const uint64_t nps = searchState.nodes * 1000 / static_cast<uint64_t>(elapsed);
+    const uint64_t nodes = totalNodes();
+    const uint64_t nps = nodes * 1000 / static_cast<uint64_t>(elapsed);
     char text[6];
     moveText(move, text);
-    printLine("info depth %d nodes %" PRIu64 " nps %" PRIu64 " currmove %s currmovenumber %d", rootDepth / 4,
-              searchState.nodes, nps, text, searchState.rootMoveIndex + 1);
+    printLine("info depth %d nodes %" PRIu64 " nps %" PRIu64 " currmove %s currmovenumber %d", rootDepth / 4, nodes, nps,
+              text, w.rootMoveIndex + 1);
 }
 
-void printFinalLine() {
-    const SearchState& st = searchState;
+void printFinalLine(Worker& w) {
+    const Position& pos = w.pos;
     const int elapsed = elapsedMs();
-    const uint64_t nps = st.nodes * 1000 / static_cast<uint64_t>(elapsed > 1 ? elapsed : 1);
+    const uint64_t nodes = totalNodes();
+    const uint64_t nps = nodes * 1000 / static_cast<uint64_t>(elapsed > 1 ? elapsed : 1);
     char scoreWords[ScoreTextSize];
     char pv[PvTextSize] = "";
-    if (st.bestMove != NoMove) {
-        scoreText(st.bestScore, scoreWords);
-        pvText(st.bestMove, pv);
+    if (w.bestMove != NoMove) {
+        scoreText(w.bestScore, scoreWords);
+        pvText(w.pos, w.bestMove, pv);
     } else {
         // No legal move: mated, or stalemate.
-        const int inCheck = pos.turn == White ? attackedBy<Black>(pos, listOf(pos, White).king) : attackedBy<White>(pos, listOf(pos, Black).king);
+        const int inCheck = pos.turn == White ? attackedBy<Black>(pos, listOf(pos, White).king)
+                                              : attackedBy<White>(pos, listOf(pos, Black).king);
         std::snprintf(scoreWords, sizeof scoreWords, "%s", inCheck ? "mate 0" : "cp 0");
     }
     printLine("info depth %d seldepth %d score %s nodes %" PRIu64 " nps %" PRIu64 " hashfull %d time %d%s%s",
-              st.completedDepth > 0 ? st.completedDepth : 1, st.seldepth, scoreWords, st.nodes, nps, transHashfull(),
+              w.completedDepth > 0 ? w.completedDepth : 1, w.seldepth, scoreWords, nodes, nps, transHashfull(),
               elapsed, pv[0] ? " pv " : "", pv);
 }
 
-void printBestMove() {
-    const Move best = searchState.bestMove;
+void printBestMove(Worker& w) {
+    const Move best = w.bestMove;
     if (best == NoMove) {
         printLine("bestmove 0000");  // the protocol's null move: there is no legal move
         return;
     }
     char first[6];
     moveText(best, first);
-    // The PV is read only while the position is still the one searched: a held-back bestmove
-    // may be asked for after the position has changed.
+    // The PV is read only from a move of the position searched.
+    Position& pos = w.pos;
     Move line[PvLength] = {best, NoMove};
     if ((pos.turn == White ? isValidMove<White>(pos, best) : isValidMove<Black>(pos, best)))
-        readPrincipalVariation(0, best, line);
+        readPrincipalVariation(pos, 0, best, line);
     if (line[1] == NoMove) {
         printLine("bestmove %s", first);
         return;

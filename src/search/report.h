@@ -1,18 +1,21 @@
 // The lines that report a search: principal variation, current move and bestmove.
 #pragma once
 
+#include "board/position.h"
 #include "board/types.h"
+
+struct Worker;
 
 // Room for the PV text: 16 moves of at most five characters, each followed by a space.
 constexpr int PvTextSize = 16 * 6 + 1;
 // At most 16 moves of the stored line that starts with first, each followed by a space.
-void pvText(Move first, char out[PvTextSize]);
+void pvText(Position& pos, Move first, char out[PvTextSize]);
 // "mate N" or "cp N" for a score in the side to move's view.
 constexpr int ScoreTextSize = 24;
 void scoreText(int score, char out[ScoreTextSize]);
-void printPvLine(int score, Move move, int rootDepth);
-void printCurrMove(Move move, int rootDepth);
+void printPvLine(Worker& w, int score, Move move, int rootDepth);
+void printCurrMove(const Worker& w, Move move, int rootDepth);
 // The line that closes every search: last completed depth, selective depth, score, counts,
 // table use, time and the line to be played.
-void printFinalLine();
-void printBestMove();
+void printFinalLine(Worker& w);
+void printBestMove(Worker& w);

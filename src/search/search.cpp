@@ -11,32 +11,33 @@
 namespace {
 
 // The evaluation speaks for White; the searches want the side to move's view and window.
-template <Colour Us> inline int staticScore(int alpha, int beta) {
+template <Colour Us> inline int staticScore(Worker& w, int alpha, int beta) {
     if constexpr (Us == White)
-        return evaluate(pos, evalCaches, alpha, beta);
+        return evaluate(w.pos, w.caches, alpha, beta);
     else
-        return -evaluate(pos, evalCaches, -beta, -alpha);
+        return -evaluate(w.pos, w.caches, -beta, -alpha);
 }
 
-// Counts the node and polls the input every PollInterval nodes. 1 when the node must not be
-// searched: the search has been stopped, or the node limit is reached (so the count never
-// passes it).
-inline int countNode(int ply) {
+// Counts the node; every PollInterval nodes thread 0 polls the input and a helper publishes
+// its count. 1 when the node must not be searched: the search has been stopped, or the node
+// limit is reached (so the count never passes it).
+inline int countNode(Worker& w, int ply) {
     SearchState& st = searchState;
-    if (st.nodes >= st.nodeLimit) st.stop = 1;
-    if (st.stop) return 1;
-    ++st.nodes;
-    if (ply > st.seldepth) st.seldepth = ply;
-    if (--st.pollCountdown <= 0) {
-        st.pollCountdown = PollInterval;
-        pollInput();
+    if (w.nodes >= st.nodeLimit) st.stop = 1;
+    if (st.stop.load(std::memory_order_relaxed)) return 1;
+    ++w.nodes;
+    if (ply > w.seldepth) w.seldepth = ply;
+    if (--w.pollCountdown <= 0) {
+        w.pollCountdown = PollInterval;
+        w.publishedNodes.store(w.nodes, std::memory_order_relaxed);
+        if (w.id == 0) pollInput();
     }
     return 0;
 }
 
 // Dead-drawn material and mate distance: may settle the node (returns 1 with its score in result)
 // or narrow the window.
-template <Colour Us> inline int boundedByRules(int ply, int& alpha, int& beta, int& result) {
+template <Colour Us> inline int boundedByRules(const Position& pos, int ply, int& alpha, int& beta, int& result) {
     constexpr Colour Them = opposite(Us);
     if (listOf(pos, Us).pieceCount <= 2 && listOf(pos, Them).pieceCount <= 2) {
         // winner's bits are the colour codes: Them's bit missing means Us cannot lose.
@@ -81,18 +82,20 @@ template <Colour Us> inline int boundedByRules(int ply, int& alpha, int& beta, i
 
 // m made, searched by the opponent on alpha .. beta (this node's view) and unmade.
 template <Colour Us>
-inline int searchMove(Move m, int depth, int ply, int checkFlag, int alpha, int beta, int nodeType) {
+inline int searchMove(Worker& w, Move m, int depth, int ply, int checkFlag, int alpha, int beta, int nodeType) {
+    Position& pos = w.pos;
     UndoRecord undo;
     Move reply;
     makeMove<Us>(pos, undo, m);
-    const int s = -search<opposite(Us)>(depth, ply + 1, checkFlag, -beta, -alpha, nodeType, reply);
+    const int s = -search<opposite(Us)>(w, depth, ply + 1, checkFlag, -beta, -alpha, nodeType, reply);
     unmakeMove<Us>(pos, undo, m);
     return s;
 }
 
 // The pass: the opponent moves twice in a row, searched on the null window at beta. It clears
 // the en-passant, fifty-move and capture squares and stands for a move in the key history.
-template <Colour Us> int searchNullMove(int depth, int ply, int beta, int nodeType) {
+template <Colour Us> int searchNullMove(Worker& w, int depth, int ply, int beta, int nodeType) {
+    Position& pos = w.pos;
     const int savedEnpassant = pos.enpassantSquare;
     const int savedRule50 = pos.rule50moves;
     const int savedCapture = pos.captureSquare;
@@ -102,7 +105,7 @@ template <Colour Us> int searchNullMove(int depth, int ply, int beta, int nodeTy
     pos.keyHistory[pos.keys++] = positionKey(pos);
     pos.pieceKey ^= sideKey;
     Move reply;
-    const int s = -search<opposite(Us)>(depth - 16, ply + 1, 0, -beta, -beta + 1, -nodeType, reply);
+    const int s = -search<opposite(Us)>(w, depth - 16, ply + 1, 0, -beta, -beta + 1, -nodeType, reply);
     --pos.keys;
     pos.enpassantSquare = savedEnpassant;
     pos.rule50moves = savedRule50;
@@ -114,7 +117,7 @@ template <Colour Us> int searchNullMove(int depth, int ply, int beta, int nodeTy
 
 }  // namespace
 
-template <Colour Us> int isPassedPawnMove(Move m) {
+template <Colour Us> int isPassedPawnMove(const Position& pos, Move m) {
     constexpr Colour Them = opposite(Us);
     constexpr int Up = Us == White ? 16 : -16;
     constexpr int enemyPawn = pieceCode(Them, Pawn);
@@ -124,30 +127,31 @@ template <Colour Us> int isPassedPawnMove(Move m) {
     return 1;
 }
 
-template <Colour Us> int tacticalExtension(Move m) {
+template <Colour Us> int tacticalExtension(const Position& pos, Move m) {
     int e = 0;
     if (moveTo(m) == pos.captureSquare && see<Us>(pos, m) > 0) e += 4;
     if (moveType(m) == Pawn) {
         if (relativeRow<Us>(moveTo(m)) == 10 && see<Us>(pos, m) >= 0) e += 4;
-        if (isPassedPawnMove<Us>(m)) e += 4;
+        if (isPassedPawnMove<Us>(pos, m)) e += 4;
     }
     return e;
 }
 
-template <Colour Us> int quiesce(int depth, int ply, int inCheck, int alpha, int beta) {
+template <Colour Us> int quiesce(Worker& w, int depth, int ply, int inCheck, int alpha, int beta) {
     constexpr Colour Them = opposite(Us);
-    if (countNode(ply)) return 0;
+    Position& pos = w.pos;
+    if (countNode(w, ply)) return 0;
     if (isDraw(pos)) return 0;
     // The line is as long as it may get: score it where it stands.
-    if (ply >= MaxPly) return staticScore<Us>(alpha, beta);
+    if (ply >= MaxPly) return staticScore<Us>(w, alpha, beta);
     int settled;
-    if (boundedByRules<Us>(ply, alpha, beta, settled)) return settled;
+    if (boundedByRules<Us>(pos, ply, alpha, beta, settled)) return settled;
 
     Move moves[MaxMoves];
     int scores[MaxMoves + 1];
     int best, count, stage;
     if (!inCheck) {
-        best = staticScore<Us>(alpha, beta);
+        best = staticScore<Us>(w, alpha, beta);
         if (best > alpha) {
             if (best >= beta) return best;
             alpha = best;
@@ -175,14 +179,14 @@ template <Colour Us> int quiesce(int depth, int ply, int inCheck, int alpha, int
         }
         const Move m = moves[index++];
         if (stage == 1) {
-            if (!isGoodTactical<Us>(m) || !isLegalMove<Us>(m)) continue;
+            if (!isGoodTactical<Us>(pos, m) || !isLegalMove<Us>(pos, m)) continue;
         } else if (stage == 2) {
-            if (see<Us>(pos, m) < 0 || !isLegalMove<Us>(m)) continue;
+            if (see<Us>(pos, m) < 0 || !isLegalMove<Us>(pos, m)) continue;
         }
         const int checkFlag = givesCheck<Us>(pos, m);
         UndoRecord undo;
         makeMove<Us>(pos, undo, m);
-        const int s = -quiesce<Them>(depth + (checkFlag ? 4 : 0) - 4, ply + 1, checkFlag, -beta, -alpha);
+        const int s = -quiesce<Them>(w, depth + (checkFlag ? 4 : 0) - 4, ply + 1, checkFlag, -beta, -alpha);
         unmakeMove<Us>(pos, undo, m);
         if (s > best) {
             best = s;
@@ -196,18 +200,19 @@ template <Colour Us> int quiesce(int depth, int ply, int inCheck, int alpha, int
 }
 
 template <Colour Us>
-int verifySearch(int depth, int ply, int inCheck, int alpha, int beta, Move hashMove, Move& bestOut) {
+int verifySearch(Worker& w, int depth, int ply, int inCheck, int alpha, int beta, Move hashMove, Move& bestOut) {
+    Position& pos = w.pos;
     bestOut = NoMove;
-    if (countNode(ply)) return 0;
+    if (countNode(w, ply)) return 0;
     Move moves[MaxMoves];
     int scores[MaxMoves + 1];
     Move bad[MaxMoves];
     MovePicker picker;
-    initMovePicker<Us>(hashMove, ply, picker, inCheck, moves, scores);
+    initMovePicker<Us>(w, hashMove, ply, picker, inCheck, moves, scores);
     int best = NoScore;
-    for (Move m; (m = nextMove<Us>(moves, picker, scores, bad)) != NoMove;) {
+    for (Move m; (m = nextMove<Us>(w, moves, picker, scores, bad)) != NoMove;) {
         const int checkFlag = givesCheck<Us>(pos, m);
-        const int s = searchMove<Us>(m, depth + (checkFlag ? 4 : 0) - 4, ply, checkFlag, alpha, beta, -1);
+        const int s = searchMove<Us>(w, m, depth + (checkFlag ? 4 : 0) - 4, ply, checkFlag, alpha, beta, -1);
         if (s > best) {
             best = s;
             if (s > alpha) {
@@ -221,21 +226,22 @@ int verifySearch(int depth, int ply, int inCheck, int alpha, int beta, Move hash
 }
 
 template <Colour Us>
-int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, Move& bestOut) {
+int search(Worker& w, int depth, int ply, int inCheck, int alpha, int beta, int nodeType, Move& bestOut) {
     constexpr Colour Them = opposite(Us);
     SearchState& st = searchState;
-    if (depth < 1) return quiesce<Us>(0, ply, inCheck, alpha, beta);
+    Position& pos = w.pos;
+    if (depth < 1) return quiesce<Us>(w, 0, ply, inCheck, alpha, beta);
     bestOut = NoMove;
-    if (countNode(ply)) return 0;
+    if (countNode(w, ply)) return 0;
     if (isDraw(pos)) return 0;
     // Recursion guard: every ply pushes a key, and Position::keyHistory has room for 1024 plies
     // beyond the game; a line this deep (only chains of extensions get here) ends as a leaf.
-    if (ply >= MaxPly) return staticScore<Us>(alpha, beta);
+    if (ply >= MaxPly) return staticScore<Us>(w, alpha, beta);
     int settled;
-    if (boundedByRules<Us>(ply, alpha, beta, settled)) return settled;
+    if (boundedByRules<Us>(pos, ply, alpha, beta, settled)) return settled;
 
     Move hashMove = NoMove;
-    if (const TransEntry* e = transProbe()) {
+    if (const TransEntry* e = transProbe(positionKey(pos))) {
         hashMove = e->move;
         if (nodeType != 0) {
             int v = -Infinity, u = Infinity;
@@ -259,27 +265,27 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
     const PieceList& own = listOf(pos, Us);
 
     if (nodeType != 0 && depth > 4 && !inCheck && own.pieceCount >= 1 && beta >= -MateBound && beta <= MateBound &&
-        (depth <= 16 || staticScore<Us>(alpha, beta) >= beta)) {
-        const int s = searchNullMove<Us>(depth, ply, beta, nodeType);
+        (depth <= 16 || staticScore<Us>(w, alpha, beta) >= beta)) {
+        const int s = searchNullMove<Us>(w, depth, ply, beta, nodeType);
         if (st.stop) return 0;
         if (s >= beta) {
             if (depth > 20 && own.pieceCount <= 1) {
                 // Little material: zugzwang is likely, so the pass must be confirmed by real moves.
                 Move m;
-                const int r = verifySearch<Us>(depth - 20, ply, 0, alpha, beta, hashMove, m);
+                const int r = verifySearch<Us>(w, depth - 20, ply, 0, alpha, beta, hashMove, m);
                 if (st.stop) return 0;
                 if (r >= beta) {
                     if (m != NoMove && moveIsQuiet(m)) {
-                        countQuietCutoff(pos, 1, &m);
-                        updateKillersAndHistory(pos, depth, m, ply);
+                        countQuietCutoff(w.history, pos, 1, &m);
+                        updateKillersAndHistory(w.history, pos, depth, m, ply);
                     }
-                    transStore(m, depth, scoreToTrans(r, ply), Infinity);
+                    transStore(positionKey(pos), m, depth, scoreToTrans(r, ply), Infinity);
                     return r;
                 }
             } else {
                 // A pass proves no mate: the cut-off is capped below the mate scores.
                 const int v = s > MateBound ? MateBound : s;
-                transStore(NoMove, depth, v, Infinity);
+                transStore(positionKey(pos), NoMove, depth, v, Infinity);
                 return v;
             }
         }
@@ -287,10 +293,10 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
 
     if (nodeType == 0 && depth > 8 && hashMove == NoMove) {
         Move m;
-        int r = search<Us>(depth - 8, ply, inCheck, alpha, beta, 0, m);
+        int r = search<Us>(w, depth - 8, ply, inCheck, alpha, beta, 0, m);
         if (st.stop) return 0;
         if (r <= alpha) {
-            r = search<Us>(depth - 8, ply, inCheck, -Infinity, beta, 0, m);
+            r = search<Us>(w, depth - 8, ply, inCheck, -Infinity, beta, 0, m);
             if (st.stop) return 0;
         }
         hashMove = m;
@@ -302,10 +308,10 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
     Move searched[MaxMoves];
     MovePicker picker;
     // In check the picker hands out the scored evasion list; it tells whether there is one reply only.
-    const int singleReply = initMovePicker<Us>(hashMove, ply, picker, inCheck, moves, scores);
+    const int singleReply = initMovePicker<Us>(w, hashMove, ply, picker, inCheck, moves, scores);
     Move child;
 
-    for (Move m; (m = nextMove<Us>(moves, picker, scores, bad)) != NoMove;) {
+    for (Move m; (m = nextMove<Us>(w, moves, picker, scores, bad)) != NoMove;) {
         const int checkFlag = givesCheck<Us>(pos, m);
         int ext = checkFlag ? 4 : 0;
         int reduced = 0;
@@ -313,10 +319,10 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
         const int pawnMove = moveType(m) == Pawn;
         const int quiet = moveIsQuiet(m);
         if (nodeType == 0) {
-            ext += tacticalExtension<Us>(m);
+            ext += tacticalExtension<Us>(pos, m);
         } else {
             if (depth <= 8 && !checkFlag && !inCheck && quiet && !(pawnMove && relativeRow<Us>(to) >= 10)) {
-                if (futilityValue == NoScore) futilityValue = staticScore<Us>(alpha, beta) + (depth > 4 ? 300 : 100);
+                if (futilityValue == NoScore) futilityValue = staticScore<Us>(w, alpha, beta) + (depth > 4 ? 300 : 100);
                 if (futilityValue <= alpha) {
                     if (futilityValue > best) best = futilityValue;
                     continue;
@@ -324,7 +330,7 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
             }
             if (depth > 4 && movesSearched >= 1 && quiet && !pawnMove && !inCheck && !checkFlag &&
                 see<Us>(pos, m) < 0) {
-                const int s = searchMove<Us>(m, depth - 12, ply, 0, alpha, alpha + 1, -nodeType);
+                const int s = searchMove<Us>(w, m, depth - 12, ply, 0, alpha, alpha + 1, -nodeType);
                 if (st.stop) return 0;
                 if (s <= alpha) continue;
             }
@@ -341,13 +347,13 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
         const int childDepth = ext > 4 ? depth : depth + ext - 4;
         int s;
         if (best == NoScore || nodeType != 0) {
-            s = -search<Them>(childDepth, ply + 1, checkFlag, -beta, -alpha, -nodeType, child);
+            s = -search<Them>(w, childDepth, ply + 1, checkFlag, -beta, -alpha, -nodeType, child);
         } else {
-            s = -search<Them>(childDepth, ply + 1, checkFlag, -alpha - 1, -alpha, 1, child);
-            if (!st.stop && s > alpha) s = -search<Them>(childDepth, ply + 1, checkFlag, -beta, -alpha, 0, child);
+            s = -search<Them>(w, childDepth, ply + 1, checkFlag, -alpha - 1, -alpha, 1, child);
+            if (!st.stop && s > alpha) s = -search<Them>(w, childDepth, ply + 1, checkFlag, -beta, -alpha, 0, child);
         }
         if (!st.stop && reduced && s >= beta)
-            s = -search<Them>(childDepth + 4, ply + 1, checkFlag, -beta, -alpha, -nodeType, child);
+            s = -search<Them>(w, childDepth + 4, ply + 1, checkFlag, -beta, -alpha, -nodeType, child);
         unmakeMove<Us>(pos, undo, m);
         if (st.stop) return 0;
 
@@ -359,10 +365,10 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
                 storeMove = m;
                 if (s >= beta) {
                     if (quiet) {
-                        countQuietCutoff(pos, movesSearched, searched);
-                        updateKillersAndHistory(pos, depth, m, ply);
+                        countQuietCutoff(w.history, pos, movesSearched, searched);
+                        updateKillersAndHistory(w.history, pos, depth, m, ply);
                     }
-                    transStore(m, depth, scoreToTrans(s, ply), Infinity);
+                    transStore(positionKey(pos), m, depth, scoreToTrans(s, ply), Infinity);
                     return s;
                 }
                 alpha = s;
@@ -371,22 +377,22 @@ int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, M
     }
 
     if (best == NoScore) return inCheck ? ply - Infinity : 0;
-    if (storeMove != NoMove && moveIsQuiet(storeMove)) updateKillersAndHistory(pos, depth, storeMove, ply);
+    if (storeMove != NoMove && moveIsQuiet(storeMove)) updateKillersAndHistory(w.history, pos, depth, storeMove, ply);
     if (best > startAlpha) {
-        transStore(storeMove, depth, scoreToTrans(best, ply), scoreToTrans(best, ply));
+        transStore(positionKey(pos), storeMove, depth, scoreToTrans(best, ply), scoreToTrans(best, ply));
         return best;
     }
-    transStore(storeMove, depth, -Infinity, scoreToTrans(best, ply));
+    transStore(positionKey(pos), storeMove, depth, -Infinity, scoreToTrans(best, ply));
     return best;
 }
 
-template int isPassedPawnMove<White>(Move);
-template int isPassedPawnMove<Black>(Move);
-template int tacticalExtension<White>(Move);
-template int tacticalExtension<Black>(Move);
-template int quiesce<White>(int, int, int, int, int);
-template int quiesce<Black>(int, int, int, int, int);
-template int verifySearch<White>(int, int, int, int, int, Move, Move&);
-template int verifySearch<Black>(int, int, int, int, int, Move, Move&);
-template int search<White>(int, int, int, int, int, int, Move&);
-template int search<Black>(int, int, int, int, int, int, Move&);
+template int isPassedPawnMove<White>(const Position&, Move);
+template int isPassedPawnMove<Black>(const Position&, Move);
+template int tacticalExtension<White>(const Position&, Move);
+template int tacticalExtension<Black>(const Position&, Move);
+template int quiesce<White>(Worker&, int, int, int, int, int);
+template int quiesce<Black>(Worker&, int, int, int, int, int);
+template int verifySearch<White>(Worker&, int, int, int, int, int, Move, Move&);
+template int verifySearch<Black>(Worker&, int, int, int, int, int, Move, Move&);
+template int search<White>(Worker&, int, int, int, int, int, int, Move&);
+template int search<Black>(Worker&, int, int, int, int, int, int, Move&);

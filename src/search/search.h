@@ -10,6 +10,7 @@
 #include "search/state.h"
 #include "search/trans.h"
 #include "search/walks.h"
+#include "search/worker.h"
 
 // Deepest ply a search line may reach; a node there is a leaf scored by the static evaluation.
 // Each ply pushes one key (a move or the null move), so this bound keeps the line inside the
@@ -20,16 +21,16 @@ constexpr int MaxPly = 192;
 // Fail-soft alpha-beta with null move, extensions, pruning and reductions; depth in quarter plies.
 // nodeType: 0 PV node, +1 expected cut node, -1 expected all node.
 template <Colour Us>
-int search(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, Move& bestOut);
+int search(Worker& w, int depth, int ply, int inCheck, int alpha, int beta, int nodeType, Move& bestOut);
 // Plain reduced-depth pass over all moves that confirms a null-move cut-off.
 template <Colour Us>
-int verifySearch(int depth, int ply, int inCheck, int alpha, int beta, Move hashMove, Move& bestOut);
+int verifySearch(Worker& w, int depth, int ply, int inCheck, int alpha, int beta, Move hashMove, Move& bestOut);
 // Captures, first-level checks and evasions down to a quiet position.
-template <Colour Us> int quiesce(int depth, int ply, int inCheck, int alpha, int beta);
+template <Colour Us> int quiesce(Worker& w, int depth, int ply, int inCheck, int alpha, int beta);
 
 // No enemy pawn in front of the destination on its file or the neighbouring ones (Us's pawn move).
-template <Colour Us> int isPassedPawnMove(Move m);
+template <Colour Us> int isPassedPawnMove(const Position& pos, Move m);
 // Extension, in quarter plies, that a root or PV-node move (not yet made) earns for a winning
 // recapture on the capture square, a safe pawn push to the 7th rank and a passed-pawn move.
-template <Colour Us> int tacticalExtension(Move m);
+template <Colour Us> int tacticalExtension(const Position& pos, Move m);
 

@@ -7,7 +7,6 @@
 #include "board/make.h"
 #include "board/position.h"
 #include "search/history.h"
-#include "search/state.h"
 
 namespace {
 
@@ -52,19 +51,18 @@ TransEntry* findEntry(TransEntry* bucket, uint32_t low, uint32_t high) {
     return nullptr;
 }
 
-TransEntry* currentEntry() {
-    const HashKey key = positionKey(pos);
+TransEntry* entryOf(HashKey key) {
     return findEntry(bucketOf(keyLow(key)), keyLow(key), keyHigh(key));
 }
 
-template <Colour Us> void readLine(int i, Move move, Move* array) {
+template <Colour Us> void readLine(Position& pos, int i, Move move, Move* array) {
     constexpr Colour Them = opposite(Us);
     array[i] = move;
     array[i + 1] = NoMove;
     UndoRecord undo;
     makeMove<Us>(pos, undo, move);
-    const Move next = isDraw(pos) ? NoMove : transMove();
-    if (next != NoMove && i < 32 && isValidMove<Them>(pos, next)) readLine<Them>(i + 1, next, array);
+    const Move next = isDraw(pos) ? NoMove : transMove(positionKey(pos));
+    if (next != NoMove && i < 32 && isValidMove<Them>(pos, next)) readLine<Them>(pos, i + 1, next, array);
     unmakeMove<Us>(pos, undo, move);
 }
 
@@ -124,14 +122,13 @@ void setDate(int d) {
 
 void nextDate() { setDate((trans.currentDate + 1) & 255); }
 
-TransEntry* transProbe() {
-    TransEntry* e = currentEntry();
+TransEntry* transProbe(HashKey key) {
+    TransEntry* e = entryOf(key);
     if (e != nullptr) e->date = static_cast<uint16_t>(trans.currentDate);
     return e;
 }
 
-void transStore(Move move, int depth, int lower, int upper) {
-    const HashKey key = positionKey(pos);
+void transStore(HashKey key, Move move, int depth, int lower, int upper) {
     const uint32_t low = keyLow(key), high = keyHigh(key);
     TransEntry* bucket = bucketOf(low);
     const uint8_t d = static_cast<uint8_t>(depth);
@@ -175,13 +172,13 @@ void transStore(Move move, int depth, int lower, int upper) {
     victim->date = static_cast<uint16_t>(trans.currentDate);
 }
 
-Move transMove() {
-    const TransEntry* e = currentEntry();
+Move transMove(HashKey key) {
+    const TransEntry* e = entryOf(key);
     return e != nullptr ? e->move : NoMove;
 }
 
-void readPrincipalVariation(int i, Move move, Move* array) {
-    pos.turn == White ? readLine<White>(i, move, array) : readLine<Black>(i, move, array);
+void readPrincipalVariation(Position& pos, int i, Move move, Move* array) {
+    pos.turn == White ? readLine<White>(pos, i, move, array) : readLine<Black>(pos, i, move, array);
 }
 
 int transHashfull() {

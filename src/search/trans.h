@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "board/position.h"
 #include "board/types.h"
 
 struct TransEntry {
@@ -41,15 +42,15 @@ void transFree();
 void setDate(int d);
 void nextDate();
 // The current position's entry (its date refreshed), or nullptr.
-TransEntry* transProbe();
+TransEntry* transProbe(HashKey key);
 // Bounds in the stored form (mate scores relative to the storing node).
-void transStore(Move move, int depth, int lower, int upper);
+void transStore(HashKey key, Move move, int depth, int lower, int upper);
 // The current position's stored move, or 0; the entry is left as it is.
-Move transMove();
+Move transMove(HashKey key);
 // array[i] = move, then the stored moves that follow, at most 33 moves in all, 0-terminated
 // (room for 34). The Position is unchanged afterwards.
 // It stops after a move that reaches a draw by rule: the game would end there.
-void readPrincipalVariation(int i, Move move, Move* array);
+void readPrincipalVariation(Position& pos, int i, Move move, Move* array);
 // Per mille of the first 1000 entries that hold a position of the current search.
 int transHashfull();
 

@@ -6,53 +6,59 @@
 #include "board/make.h"
 #include "eval/eval.h"
 #include "search/picker.h"
-#include "search/state.h"
+#include "search/worker.h"
 
 namespace {
 
-template <Colour Us> void walkComplexFor(int n, int ply) {
+template <Colour Us> void walkComplexFor(Worker& w, int n, int ply) {
     constexpr Colour Them = opposite(Us);
+    Position& pos = w.pos;
     const int inCheck = attackedBy<Them>(pos, listOf(pos, Us).king);
     MovePicker picker;
     Move moves[MaxMoves];
     int scores[MaxMoves + 1];
     Move bad[MaxMoves];
-    initMovePicker<Us>(NoMove, ply, picker, inCheck, moves, scores);
-    while (Move m = nextMove<Us>(moves, picker, scores, bad)) {
+    initMovePicker<Us>(w, NoMove, ply, picker, inCheck, moves, scores);
+    while (Move m = nextMove<Us>(w, moves, picker, scores, bad)) {
         UndoRecord undo;
         makeMove<Us>(pos, undo, m);
         if (n < 2)
-            searchState.nodes++;
+            w.nodes++;
         else
-            walkComplexFor<Them>(n - 1, ply + 1);
+            walkComplexFor<Them>(w, n - 1, ply + 1);
         unmakeMove<Us>(pos, undo, m);
     }
 }
 
-template <Colour Us> void walkEvalFor(int n, int ply) {
+template <Colour Us> void walkEvalFor(Worker& w, int n, int ply) {
     constexpr Colour Them = opposite(Us);
+    Position& pos = w.pos;
     const int inCheck = attackedBy<Them>(pos, listOf(pos, Us).king);
-    searchState.nodes++;
+    w.nodes++;
     if (!inCheck) {
-        int score = evaluate(pos, evalCaches, -Infinity, Infinity);
-        searchState.benchScore += Us == White ? score : -score;
+        int score = evaluate(pos, w.caches, -Infinity, Infinity);
+        w.benchScore += Us == White ? score : -score;
     }
     if (n <= 0) return;
     MovePicker picker;
     Move moves[MaxMoves];
     int scores[MaxMoves + 1];
     Move bad[MaxMoves];
-    initMovePicker<Us>(NoMove, ply, picker, inCheck, moves, scores);
-    while (Move m = nextMove<Us>(moves, picker, scores, bad)) {
+    initMovePicker<Us>(w, NoMove, ply, picker, inCheck, moves, scores);
+    while (Move m = nextMove<Us>(w, moves, picker, scores, bad)) {
         UndoRecord undo;
         makeMove<Us>(pos, undo, m);
-        walkEvalFor<Them>(n - 1, ply + 1);
+        walkEvalFor<Them>(w, n - 1, ply + 1);
         unmakeMove<Us>(pos, undo, m);
     }
 }
 
 }  // namespace
 
-void walkComplex(int n, int ply) { pos.turn == White ? walkComplexFor<White>(n, ply) : walkComplexFor<Black>(n, ply); }
+void walkComplex(Worker& w, int n, int ply) {
+    w.pos.turn == White ? walkComplexFor<White>(w, n, ply) : walkComplexFor<Black>(w, n, ply);
+}
 
-void walkEval(int n, int ply) { pos.turn == White ? walkEvalFor<White>(n, ply) : walkEvalFor<Black>(n, ply); }
+void walkEval(Worker& w, int n, int ply) {
+    w.pos.turn == White ? walkEvalFor<White>(w, n, ply) : walkEvalFor<Black>(w, n, ply);
+}

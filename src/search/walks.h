@@ -1,7 +1,9 @@
-// Diagnostic tree walks through the move picker.
+// Diagnostic tree walks through the move picker, on a worker's position.
 #pragma once
 
-// Adds the leaves of the depth-n tree to searchState.nodes.
-void walkComplex(int n, int ply);
-// Adds every visited node to searchState.nodes and its evaluation to searchState.benchScore.
-void walkEval(int n, int ply);
+struct Worker;
+
+// Adds the leaves of the depth-n tree to the worker's nodes.
+void walkComplex(Worker& w, int n, int ply);
+// Adds every visited node to the worker's nodes and its evaluation to its benchScore.
+void walkEval(Worker& w, int n, int ply);

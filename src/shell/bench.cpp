@@ -9,6 +9,8 @@
 #include "search/root.h"
 #include "search/state.h"
 #include "search/trans.h"
+#include "search/worker.h"
+#include "shell/game.h"
 #include "shell/engine.h"
 #include "shell/io.h"
 #include "shell/uci.h"
@@ -71,16 +73,18 @@ uint64_t benchSearch(const BenchCase& c) {
     positionCommand(tokenize(line, tokens), tokens);
     // Each position as the first of a new game, so that its count does not depend on the others.
     transClear();
-    clearHistory();
-    clearEvalCaches(evalCaches);
+    Worker& w = mainWorker();
+    clearHistory(w.history);
+    clearEvalCaches(w.caches);
     resetSearchState();
-    searchState.pollCountdown = INT32_MAX;  // no input is read: the count is the search's alone
+    resetWorker(w);
+    w.pollCountdown = INT32_MAX;  // no input is read: the count is the search's alone
     searchState.depthLimited = 1;
     searchState.maxDepth = c.depth;
     muteOutput(1);
-    pos.turn == White ? iterativeDeepening<White>(GoRequest{}) : iterativeDeepening<Black>(GoRequest{});
+    w.pos.turn == White ? iterativeDeepening<White>(w, GoRequest{}) : iterativeDeepening<Black>(w, GoRequest{});
     muteOutput(0);
-    return searchState.nodes;
+    return w.nodes;
 }
 
 void benchCommand(int, const char (*)[TokenSize]) {
@@ -95,7 +99,7 @@ void benchCommand(int, const char (*)[TokenSize]) {
         const uint64_t nodes = benchSearch(c);
         total += nodes;
         char best[6];
-        moveText(searchState.bestMove, best);
+        moveText(mainWorker().bestMove, best);
         printLine("%2d/%d depth %2d nodes %10" PRIu64 " bestmove %-5s %s", i + 1, benchCaseCount(), c.depth, nodes, best,
                   c.fen);
     }
@@ -103,5 +107,5 @@ void benchCommand(int, const char (*)[TokenSize]) {
     printLine("%" PRIu64 " nodes %" PRIu64 " nps", total, total * 1000 / static_cast<uint64_t>(elapsed > 0 ? elapsed : 1));
     transResize(sizeMB);
     pos = saved;
-    clearHistory();
+    clearHistory(mainWorker().history);
 }

@@ -15,6 +15,8 @@
 #include "search/state.h"
 #include "search/trans.h"
 #include "search/walks.h"
+#include "search/worker.h"
+#include "shell/game.h"
 #include "shell/engine.h"
 #include "shell/io.h"
 #include "shell/platform.h"
@@ -37,22 +39,23 @@ int walkDepth(const char* token) {
 
 void timedWalk(Walk walk, int depth) {
     resetSearchState();
-    rebuildPosition(pos);
-    clearHistory();
+    Worker& w = mainWorker();  // its position is the game's
+    resetWorker(w);
+    rebuildPosition(w.pos);
+    clearHistory(w.history);
     int start = clockMs();
     switch (walk) {
-    case Walk::Eval: walkEval(depth, 0); break;
-    case Walk::Simple: searchState.nodes = static_cast<uint32_t>(perft(pos, depth)); break;
-    case Walk::Complex: walkComplex(depth, 0); break;
+    case Walk::Eval: walkEval(w, depth, 0); break;
+    case Walk::Simple: w.nodes = perft(w.pos, depth); break;
+    case Walk::Complex: walkComplex(w, depth, 0); break;
     }
     int elapsed = clockMs() - start;
-    uint32_t nodes = searchState.nodes;
+    const uint64_t nodes = w.nodes;
     printLine("time......................... %10d", elapsed);
-    printLine("nodes........................ %10u", nodes);
-    printLine("knps......................... %10u", nodes / static_cast<uint32_t>(elapsed + 1));
+    printLine("nodes........................ %10" PRIu64, nodes);
+    printLine("knps......................... %10" PRIu64, nodes / static_cast<uint64_t>(elapsed + 1));
     if (walk == Walk::Eval)
-        printLine("score........................ %10d",
-                  static_cast<int32_t>(static_cast<uint32_t>(searchState.benchScore)));
+        printLine("score........................ %10d", static_cast<int32_t>(static_cast<uint32_t>(w.benchScore)));
 }
 
 int castlingRight(Square king, Square rook) { return pos.moved[king] == 0 && pos.moved[rook] == 0; }
@@ -68,7 +71,7 @@ void complexCommand(int, const char (*tokens)[TokenSize]) { timedWalk(Walk::Comp
 
 void boardCommand(int, const char (*)[TokenSize]) {
     rebuildPosition(pos);
-    clearHistory();
+    clearHistory(mainWorker().history);
     char enpassant[3];
     char capture[3];
     squareText(pos.enpassantSquare, enpassant);
@@ -83,7 +86,7 @@ void boardCommand(int, const char (*)[TokenSize]) {
     printLine("capture square............... %10s", capture);
     printLine("rule50moves.................. %10d", pos.rule50moves);
     printLine("keys......................... %10d", pos.keys);
-    printLine("static score................. %10d", evaluate(pos, evalCaches, -Infinity, Infinity));
+    printLine("static score................. %10d", evaluate(pos, mainWorker().caches, -Infinity, Infinity));
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include "search/history.h"
 #include "search/state.h"
 #include "search/trans.h"
+#include "search/worker.h"
+#include "shell/game.h"
 #include "shell/io.h"
 #include "shell/uci.h"
 
@@ -18,11 +20,11 @@ void startUp(int hashMB) {
     searchState.movesOption = DefaultMoves;
     searchState.moveOverhead = DefaultMoveOverhead;
     transAllocate(hashMB);
-    allocateEvalCaches(evalCaches);
+    setThreadCount(1);  // thread 0's worker with its evaluation caches
     setStartPosition(pos);
     resetSearchState();
     rebuildPosition(pos);
-    clearHistory();
+    clearHistory(mainWorker().history);
     printLine("\n%s\n", EngineName);
 }
 
@@ -32,5 +34,5 @@ void readingCycle() {
 
 void shutDown() {
     transFree();
-    freeEvalCaches(evalCaches);
+    freeThreads();
 }

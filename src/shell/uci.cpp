@@ -13,7 +13,9 @@
 #include "search/root.h"
 #include "search/state.h"
 #include "search/trans.h"
+#include "search/worker.h"
 #include "shell/engine.h"
+#include "shell/game.h"
 #include "shell/io.h"
 
 namespace {
@@ -33,7 +35,7 @@ void stopIdle(int, Tokens) {
     if (!searchState.ponder) return;
     searchState.stop = 1;
     searchState.ponder = 0;
-    printBestMove();
+    printBestMove(mainWorker());
 }
 
 void stopSearching(int, Tokens) {
@@ -45,7 +47,7 @@ void ponderHitIdle(int, Tokens) {
     if (!searchState.ponder) return;
     searchState.ponder = 0;
     searchState.ponderHit = 1;
-    printBestMove();
+    printBestMove(mainWorker());
 }
 
 void ponderHitSearching(int, Tokens) {
@@ -57,8 +59,10 @@ void ponderHitSearching(int, Tokens) {
 // A new game: nothing learnt in the last one may steer this one's searches.
 void newGameCommand(int, Tokens) {
     transClear();
-    clearHistory();
-    clearEvalCaches(evalCaches);
+    for (int i = 0; i < threadCount(); ++i) {
+        clearHistory(worker(i).history);
+        clearEvalCaches(worker(i).caches);
+    }
 }
 
 struct Command {
@@ -156,6 +160,7 @@ const Option options[] = {
     // Announced so that GUIs let the engine ponder; the search needs nothing of it.
     {"Ponder", OptionType::Check, 0, 0, 1, [](int) {}},
     {"Move Overhead", OptionType::Spin, DefaultMoveOverhead, 0, 5000, [](int ms) { searchState.moveOverhead = ms; }},
+    {"Threads", OptionType::Spin, 1, 1, MaxThreads, setThreadCount},
 };
 
 int isGoKeyword(const char* t) {
@@ -212,7 +217,7 @@ void goCommand(int n, const char (*tokens)[TokenSize]) {
     // A harness's bound on "go": never deeper than it allows nor than the line asked.
     if (shellLimits.goDepth > 0 && (request.depth < 0 || request.depth > shellLimits.goDepth))
         request.depth = shellLimits.goDepth;
-    runSearch(request);
+    runSearch(pos, request);
 }
 
 int dispatch(std::FILE* file, int duringSearch) {
@@ -257,7 +262,7 @@ void positionCommand(int n, const char (*tokens)[TokenSize]) {
     if (tokenEquals(tokens[1], "startpos")) {
         setStartPosition(pos);
         rebuildPosition(pos);
-        clearHistory();
+        clearHistory(mainWorker().history);
         if (n >= 4 && tokenEquals(tokens[2], "moves")) playMoveTexts(3, n, tokens);
     } else if (tokenEquals(tokens[1], "fen")) {
         // An impossible position is refused whole.
@@ -268,7 +273,7 @@ void positionCommand(int n, const char (*tokens)[TokenSize]) {
         // The half-move clock, when given, decides how near the fifty-move draw is.
         if (n > 13 && isNumber(tokens[13])) pos.rule50moves = clamp(tokenValue(tokens[13]), 0, 100);
         rebuildPosition(pos);
-        clearHistory();
+        clearHistory(mainWorker().history);
         for (int i = 2; i < n; ++i) {
             if (tokenEquals(tokens[i], "moves")) {
                 playMoveTexts(i + 1, n, tokens);

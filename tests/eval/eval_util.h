@@ -13,7 +13,7 @@ inline void ensureEval() {
     if (done) return;
     ensureTables();
     initEvalTables();
-    allocateEvalCaches(evalCaches);
+    allocateEvalCaches(mainWorker().caches);
     done = true;
 }
 
@@ -22,7 +22,7 @@ inline bool setEvalPosition(const char* fen) {
     return setTestPosition(fen);
 }
 
-inline int fullEval() { return evaluate(pos, evalCaches, -Infinity, Infinity); }
+inline int fullEval() { return evaluate(pos, mainWorker().caches, -Infinity, Infinity); }
 
 // The board fields a position is rebuilt from.
 struct BoardSnapshot {

@@ -80,25 +80,25 @@ TEST(Evaluate, HandWorkedPositions) {
 TEST(Evaluate, LazyExitReturnsTheBlendedMaterial) {
     // A queen up, phase 43: (43 * 1010 + 213 * 1020) / 256 with White to move.
     ASSERT_TRUE(setEvalPosition("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
-    EXPECT_EQ(evaluate(pos, evalCaches, -Infinity, 0), 1018);
+    EXPECT_EQ(evaluate(pos, mainWorker().caches, -Infinity, 0), 1018);
     const int full = fullEval();
     EXPECT_NE(full, 1018);
-    EXPECT_EQ(evaluate(pos, evalCaches, full - 300, full + 300), full);  // inside 400 of the material: no exit
+    EXPECT_EQ(evaluate(pos, mainWorker().caches, full - 300, full + 300), full);  // inside 400 of the material: no exit
     ASSERT_TRUE(setEvalPosition("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"));
-    EXPECT_EQ(evaluate(pos, evalCaches, -Infinity, 0), 981);
+    EXPECT_EQ(evaluate(pos, mainWorker().caches, -Infinity, 0), 981);
 
     // Opposite bishops: the lazy value is the unscaled 100; one short of the margin the
     // full, halved score comes back.
     ASSERT_TRUE(setEvalPosition("4k3/pp6/3b4/8/8/3B4/PP5P/4K3 w - - 0 1"));
-    ASSERT_EQ(probeMaterial(pos, evalCaches).flags, EVAL_LAZY + EVAL_SCALED + EVAL_BISHOP_ENDING);
-    EXPECT_EQ(evaluate(pos, evalCaches, -Infinity, -300), 100);
-    EXPECT_EQ(evaluate(pos, evalCaches, -Infinity, -299), 48);
-    EXPECT_EQ(evaluate(pos, evalCaches, 500, Infinity), 100);
-    EXPECT_EQ(evaluate(pos, evalCaches, 499, Infinity), 48);
+    ASSERT_EQ(probeMaterial(pos, mainWorker().caches).flags, EVAL_LAZY + EVAL_SCALED + EVAL_BISHOP_ENDING);
+    EXPECT_EQ(evaluate(pos, mainWorker().caches, -Infinity, -300), 100);
+    EXPECT_EQ(evaluate(pos, mainWorker().caches, -Infinity, -299), 48);
+    EXPECT_EQ(evaluate(pos, mainWorker().caches, 500, Infinity), 100);
+    EXPECT_EQ(evaluate(pos, mainWorker().caches, 499, Infinity), 48);
 
     // Without the flag (scaled material) there is no lazy exit at all.
     ASSERT_TRUE(setEvalPosition("1n2k3/8/8/8/8/8/8/2B1KB2 w - - 0 1"));
-    EXPECT_EQ(evaluate(pos, evalCaches, -Infinity, -5000), 205);
+    EXPECT_EQ(evaluate(pos, mainWorker().caches, -Infinity, -5000), 205);
 }
 
 // The shelter term takes the mean of the king's own shelter and the best castling square
@@ -151,7 +151,7 @@ void checkMirror(SymmetryTally& tally) {
     BoardSnapshot snap;
     takeSnapshot(snap);
     const int score = fullEval();
-    const MaterialEntry original = probeMaterial(pos, evalCaches);
+    const MaterialEntry original = probeMaterial(pos, mainWorker().caches);
     const bool lowered = whiteOnePawnRuleApplies(listOf(pos, White), listOf(pos, Black)) ||
                          whiteOnePawnRuleApplies(listOf(pos, Black), listOf(pos, White));
     setMirrored(snap);
@@ -159,7 +159,7 @@ void checkMirror(SymmetryTally& tally) {
     ++tally.positions;
     if (mirrored != -score) {
         ++tally.exceptions;
-        MaterialEntry& slot = evalCaches.material[keyLow(pos.materialKey) & EvalCacheMask];
+        MaterialEntry& slot = mainWorker().caches.material[keyLow(pos.materialKey) & EvalCacheMask];
         EXPECT_TRUE(lowered) << "score " << score << " mirrored " << mirrored;
         EXPECT_FALSE(slot.whiteScale == original.blackScale && slot.blackScale == original.whiteScale)
             << "symmetric scales, score " << score << " mirrored " << mirrored;
@@ -255,13 +255,13 @@ TEST(Evaluate, MirroredGamePositionsScoreTheNegation) {
 // pawn against a White rook, scales (16, 8) instead of (2, 8).
 TEST(Evaluate, OnePawnAgainstRookIsTheNamedAsymmetry) {
     ASSERT_TRUE(setEvalPosition("8/8/8/3k4/8/3K4/4P3/5r2 w - - 0 60"));
-    EXPECT_EQ(probeMaterial(pos, evalCaches).whiteScale, 8);
-    EXPECT_EQ(probeMaterial(pos, evalCaches).blackScale, 2);
+    EXPECT_EQ(probeMaterial(pos, mainWorker().caches).whiteScale, 8);
+    EXPECT_EQ(probeMaterial(pos, mainWorker().caches).blackScale, 2);
     BoardSnapshot snap;
     takeSnapshot(snap);
     setMirrored(snap);
-    EXPECT_EQ(probeMaterial(pos, evalCaches).whiteScale, 16);
-    EXPECT_EQ(probeMaterial(pos, evalCaches).blackScale, 8);
+    EXPECT_EQ(probeMaterial(pos, mainWorker().caches).whiteScale, 16);
+    EXPECT_EQ(probeMaterial(pos, mainWorker().caches).blackScale, 8);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(MaterialEntry, Cases) {
     };
     for (const MaterialCase& c : cases) {
         ASSERT_TRUE(setEvalPosition(c.fen)) << c.fen;
-        const MaterialEntry& e = probeMaterial(pos, evalCaches);
+        const MaterialEntry& e = probeMaterial(pos, mainWorker().caches);
         EXPECT_EQ(e.materialMg, c.mg) << c.fen;
         EXPECT_EQ(e.materialEg, c.eg) << c.fen;
         EXPECT_EQ(e.phase, c.phase) << c.fen;
@@ -43,7 +43,7 @@ TEST(MaterialEntry, Cases) {
         EXPECT_EQ(e.blackScale, c.blackScale) << c.fen;
         EXPECT_EQ(e.keyLow, keyLow(pos.materialKey));
         EXPECT_EQ(e.keyHigh, keyHigh(pos.materialKey));
-        EXPECT_EQ(&e, &evalCaches.material[keyLow(pos.materialKey) & EvalCacheMask]);
+        EXPECT_EQ(&e, &mainWorker().caches.material[keyLow(pos.materialKey) & EvalCacheMask]);
     }
 }
 
@@ -51,10 +51,10 @@ TEST(MaterialEntry, Cases) {
 // and both scales 0, so the score is 0.
 TEST(MaterialEntry, BareKingsMatchTheClearedSlot) {
     ensureEval();
-    allocateEvalCaches(evalCaches);
+    allocateEvalCaches(mainWorker().caches);
     ASSERT_TRUE(setEvalPosition("8/8/3k4/8/8/8/8/K7 w - - 0 1"));
     ASSERT_EQ(pos.materialKey, 0u);
-    const MaterialEntry& e = probeMaterial(pos, evalCaches);
+    const MaterialEntry& e = probeMaterial(pos, mainWorker().caches);
     EXPECT_EQ(e.phase, 0);
     EXPECT_EQ(e.flags, 0);
     EXPECT_EQ(e.whiteScale, 0);
@@ -67,12 +67,12 @@ TEST(MaterialEntry, BareKingsMatchTheClearedSlot) {
 // longer speaks for the bare kings.
 TEST(EvalCaches, ClearGivesTheFreshCacheBack) {
     ASSERT_TRUE(setEvalPosition("4k3/8/8/8/P7/P7/P7/4K3 w - - 0 1"));
-    const PawnEntry& stored = evalCaches.pawns[keyLow(pos.pawnKey) & EvalCacheMask];
-    probePawns(pos, evalCaches);
+    const PawnEntry& stored = mainWorker().caches.pawns[keyLow(pos.pawnKey) & EvalCacheMask];
+    probePawns(pos, mainWorker().caches);
     ASSERT_NE(stored.keyLow | stored.keyHigh, 0u);
-    evalCaches.material[0].materialMg = 500;
-    evalCaches.material[0].whiteScale = evalCaches.material[0].blackScale = 16;
-    clearEvalCaches(evalCaches);
+    mainWorker().caches.material[0].materialMg = 500;
+    mainWorker().caches.material[0].whiteScale = mainWorker().caches.material[0].blackScale = 16;
+    clearEvalCaches(mainWorker().caches);
     EXPECT_EQ(stored.keyLow | stored.keyHigh, 0u);
     EXPECT_EQ(stored.pawnMg, 0);
     ASSERT_TRUE(setEvalPosition("8/8/3k4/8/8/8/8/K7 w - - 0 1"));
@@ -111,7 +111,7 @@ TEST(PawnEntry, Cases) {
     };
     for (const PawnCase& c : cases) {
         ASSERT_TRUE(setEvalPosition(c.fen)) << c.name;
-        const PawnEntry& e = probePawns(pos, evalCaches);
+        const PawnEntry& e = probePawns(pos, mainWorker().caches);
         EXPECT_EQ(e.pawnMg, c.mg) << c.name;
         EXPECT_EQ(e.pawnEg, c.eg) << c.name;
         EXPECT_EQ(std::vector<int>(e.whitePassers, e.whitePassers + e.whitePasserCount), c.whitePassers) << c.name;
@@ -124,10 +124,10 @@ TEST(PawnEntry, Cases) {
 TEST(PawnEntry, PositionsWithTheSamePawnsShareOneEntry) {
     ASSERT_TRUE(setEvalPosition("4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1"));
     const HashKey key = pos.pawnKey;
-    const PawnEntry* first = &probePawns(pos, evalCaches);
+    const PawnEntry* first = &probePawns(pos, mainWorker().caches);
     ASSERT_TRUE(setEvalPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"));
     EXPECT_EQ(pos.pawnKey, key);
-    EXPECT_EQ(&probePawns(pos, evalCaches), first);
+    EXPECT_EQ(&probePawns(pos, mainWorker().caches), first);
     EXPECT_EQ(first->keyLow, keyLow(key));
     EXPECT_EQ(first->keyHigh, keyHigh(key));
 }
@@ -135,12 +135,12 @@ TEST(PawnEntry, PositionsWithTheSamePawnsShareOneEntry) {
 // A probe that misses overwrites the slot; one that hits leaves it untouched.
 TEST(PawnEntry, HitKeepsTheStoredEntry) {
     ASSERT_TRUE(setEvalPosition("4k3/8/8/8/P7/P7/P7/4K3 w - - 0 1"));
-    PawnEntry& slot = evalCaches.pawns[keyLow(pos.pawnKey) & EvalCacheMask];
-    probePawns(pos, evalCaches);
+    PawnEntry& slot = mainWorker().caches.pawns[keyLow(pos.pawnKey) & EvalCacheMask];
+    probePawns(pos, mainWorker().caches);
     slot.pawnMg = 1234;  // a hit returns the stored entry without recomputing it
-    EXPECT_EQ(probePawns(pos, evalCaches).pawnMg, 1234);
+    EXPECT_EQ(probePawns(pos, mainWorker().caches).pawnMg, 1234);
     slot.keyHigh ^= 1;  // a different key in the slot forces the computation
-    EXPECT_EQ(probePawns(pos, evalCaches).pawnMg, -89);
+    EXPECT_EQ(probePawns(pos, mainWorker().caches).pawnMg, -89);
 }
 
 struct ShelterCase {

@@ -432,7 +432,7 @@ void compare(Tally& t) {
     if (w.p + w.pieces + b.p + b.pieces != 0) {
         ASSERT_EQ(fullEval(), referenceEvaluate(-Infinity, Infinity)) << boardText();
         const int alpha = static_cast<int>(t.random() % 2400) - 1200;
-        ASSERT_EQ(evaluate(pos, evalCaches, alpha, alpha + 1), referenceEvaluate(alpha, alpha + 1))
+        ASSERT_EQ(evaluate(pos, mainWorker().caches, alpha, alpha + 1), referenceEvaluate(alpha, alpha + 1))
             << boardText() << " " << alpha;
     }
     if (w.pieces <= 2 && b.pieces <= 2) {

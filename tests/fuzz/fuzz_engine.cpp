@@ -175,10 +175,10 @@ void resetEngine() {
     searchState.movesOption = 25;
     resetSearchState();
     searchStarted = 0;
-    allocateEvalCaches(evalCaches);
+    allocateEvalCaches(mainWorker().caches);
     setStartPosition(pos);
     rebuildPosition(pos);
-    clearHistory();
+    clearHistory(mainWorker().history);
 }
 
 // The engine runs inside the directory of command files, so a crash found there would be
@@ -211,7 +211,7 @@ uint64_t __real__Z5perftR8Positioni(Position& game, int depth);
 // Every reset, and each "go" starts with one, brings the first poll forward.
 void __wrap__Z16resetSearchStatev() {
     __real__Z16resetSearchStatev();
-    searchState.pollCountdown = FuzzPollNodes;
+    mainWorker().pollCountdown = FuzzPollNodes;
     searchStarted = 1;
 }
 

@@ -14,7 +14,7 @@ void readGoLimits(const std::string& line) {
     static char tokens[MaxTokens][TokenSize];
     static GoRequest request;
     parseGo(tokenize(line.c_str(), tokens), tokens, request);
-    readGoLimits(request);
+    readGoLimits(static_cast<Colour>(pos.turn), request);
 }
 
 int fakeNow = 0;
@@ -27,7 +27,8 @@ protected:
     void SetUp() override {
         prepareEngine();
         resetSearchState();
-        searchState.pollCountdown = INT_MAX;
+        resetWorker(mainWorker());
+        mainWorker().pollCountdown = INT_MAX;
         searchState.movesOption = 25;
         fakeNow = 0;
         searchClock = fakeClock;
@@ -133,37 +134,36 @@ TEST_F(FakeClock, EndOfIterationDepthRule) {
     const int scores[2] = {0, 0};
     st.depthLimited = 1;
     st.maxDepth = 3;
-    EXPECT_EQ(endOfIteration(2, 2, scores), 0);
+    EXPECT_EQ(endOfIteration(mainWorker(), 2, 2, scores), 0);
     EXPECT_EQ(st.stop, 0);
-    EXPECT_EQ(endOfIteration(3, 2, scores), 1);
+    EXPECT_EQ(endOfIteration(mainWorker(), 3, 2, scores), 1);
     EXPECT_EQ(st.stop, 1);
     st.stop = 0;
     st.ponder = 1;
-    EXPECT_EQ(endOfIteration(5, 2, scores), 0);
+    EXPECT_EQ(endOfIteration(mainWorker(), 5, 2, scores), 0);
 }
 
 TEST_F(FakeClock, EndOfIterationEasyMoveAndBookkeeping) {
-    SearchState& st = searchState;
     int scores[3] = {300, 151, 0};
-    st.bestScore = 300;
-    EXPECT_EQ(endOfIteration(1, 2, scores), 0);
-    EXPECT_EQ(st.easyMove, 0);
-    EXPECT_EQ(st.lastBestScore, 300);
+    mainWorker().bestScore = 300;
+    EXPECT_EQ(endOfIteration(mainWorker(), 1, 2, scores), 0);
+    EXPECT_EQ(mainWorker().easyMove, 0);
+    EXPECT_EQ(mainWorker().lastBestScore, 300);
     scores[1] = 150;
-    EXPECT_EQ(endOfIteration(1, 2, scores), 0);
-    EXPECT_EQ(st.easyMove, 1);
-    st.easyMove = 0;
-    EXPECT_EQ(endOfIteration(1, 1, scores), 0);  // a single move is no easy move
-    EXPECT_EQ(st.easyMove, 0);
+    EXPECT_EQ(endOfIteration(mainWorker(), 1, 2, scores), 0);
+    EXPECT_EQ(mainWorker().easyMove, 1);
+    mainWorker().easyMove = 0;
+    EXPECT_EQ(endOfIteration(mainWorker(), 1, 1, scores), 0);  // a single move is no easy move
+    EXPECT_EQ(mainWorker().easyMove, 0);
     // Later iterations hand the score drop on.
-    st.scoreDrop = 1;
-    st.bestScore = -20;
-    EXPECT_EQ(endOfIteration(2, 2, scores), 0);
-    EXPECT_EQ(st.lastScoreDrop, 1);
-    EXPECT_EQ(st.scoreDrop, 0);
-    EXPECT_EQ(st.lastBestScore, -20);
-    EXPECT_EQ(endOfIteration(3, 2, scores), 0);
-    EXPECT_EQ(st.lastScoreDrop, 0);
+    mainWorker().scoreDrop = 1;
+    mainWorker().bestScore = -20;
+    EXPECT_EQ(endOfIteration(mainWorker(), 2, 2, scores), 0);
+    EXPECT_EQ(mainWorker().lastScoreDrop, 1);
+    EXPECT_EQ(mainWorker().scoreDrop, 0);
+    EXPECT_EQ(mainWorker().lastBestScore, -20);
+    EXPECT_EQ(endOfIteration(mainWorker(), 3, 2, scores), 0);
+    EXPECT_EQ(mainWorker().lastScoreDrop, 0);
 }
 
 TEST_F(FakeClock, EndOfIterationTimeRules) {
@@ -188,11 +188,11 @@ TEST_F(FakeClock, EndOfIterationTimeRules) {
         st.hardTime = 4000;
         st.startTime = 100;
         fakeNow = 100 + c.elapsed;
-        st.easyMove = c.easyMove;
-        st.scoreDrop = c.scoreDrop;  // becomes lastScoreDrop in iteration 2
-        st.rootFailHigh = c.rootFailHigh;
+        mainWorker().easyMove = c.easyMove;
+        mainWorker().scoreDrop = c.scoreDrop;  // becomes lastScoreDrop in iteration 2
+        mainWorker().rootFailHigh = c.rootFailHigh;
         st.ponder = c.ponder;
-        EXPECT_EQ(endOfIteration(2, 2, scores), c.stop) << "elapsed " << c.elapsed;
+        EXPECT_EQ(endOfIteration(mainWorker(), 2, 2, scores), c.stop) << "elapsed " << c.elapsed;
         EXPECT_EQ(st.stop, c.stop) << "elapsed " << c.elapsed;
     }
 }
@@ -217,10 +217,10 @@ TEST_F(FakeClock, PollRules) {
         st.timeLimited = 1;
         st.targetTime = 1000;
         st.hardTime = 3000;
-        st.iteration = c.iteration;
-        st.scoreDrop = c.scoreDrop;
-        st.lastScoreDrop = c.lastScoreDrop;
-        st.rootMoveIndex = c.rootMoveIndex;
+        mainWorker().iteration = c.iteration;
+        mainWorker().scoreDrop = c.scoreDrop;
+        mainWorker().lastScoreDrop = c.lastScoreDrop;
+        mainWorker().rootMoveIndex = c.rootMoveIndex;
         st.ponder = c.ponder;
         st.ponderHit = c.ponderHit;
         applyPollStopRules(c.elapsed);
@@ -231,12 +231,12 @@ TEST_F(FakeClock, PollRules) {
 TEST_F(FakeClock, DriverRunsTheDepthAskedFor) {
     ASSERT_TRUE(setSearchPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -"));
     readGoLimits("go depth 3");
-    iterativeDeepening<White>(GoRequest{});
-    EXPECT_EQ(searchState.iteration, 3);
+    iterativeDeepening<White>(mainWorker(), GoRequest{});
+    EXPECT_EQ(mainWorker().iteration, 3);
     EXPECT_EQ(searchState.stop, 1);
     Move legal[MaxMoves];
     const int n = generateRootMoves<White>(pos, legal);
-    EXPECT_TRUE(inList(n, searchState.bestMove, legal));
+    EXPECT_TRUE(inList(n, mainWorker().bestMove, legal));
 }
 
 TEST_F(FakeClock, DriverEndsOnTheSoftTime) {
@@ -245,26 +245,26 @@ TEST_F(FakeClock, DriverEndsOnTheSoftTime) {
     ASSERT_TRUE(setSearchPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -"));
     searchClock = steppingClock;
     readGoLimits("go movetime 200");  // soft 1000, hard 200 (poll only)
-    iterativeDeepening<White>(GoRequest{});
-    EXPECT_LE(searchState.iteration, 3);
+    iterativeDeepening<White>(mainWorker(), GoRequest{});
+    EXPECT_LE(mainWorker().iteration, 3);
     EXPECT_EQ(searchState.stop, 1);
-    EXPECT_NE(searchState.bestMove, NoMove);
+    EXPECT_NE(mainWorker().bestMove, NoMove);
 }
 
 TEST_F(FakeClock, OneLegalMoveEndsAfterFourIterations) {
     ASSERT_TRUE(setSearchPosition("b2r2k1/p3qppp/8/8/8/6P1/PPP4P/2Q3RK w - -"));
     readGoLimits("go depth 12");
-    iterativeDeepening<White>(GoRequest{});
-    EXPECT_EQ(searchState.iteration, 4);
-    EXPECT_EQ(searchState.bestMove, makeMoveWord(G2, G1, Rook));
+    iterativeDeepening<White>(mainWorker(), GoRequest{});
+    EXPECT_EQ(mainWorker().iteration, 4);
+    EXPECT_EQ(mainWorker().bestMove, makeMoveWord(G2, G1, Rook));
 }
 
 TEST_F(FakeClock, NoLegalMoveRunsEmptyIterationsToTheEnd) {
     ASSERT_TRUE(setSearchPosition("k7/1Q6/1K6/8/8/8/8/8 b - -"));
     readGoLimits("go infinite");
-    iterativeDeepening<Black>(GoRequest{});
-    EXPECT_EQ(searchState.iteration, 63);
-    EXPECT_EQ(searchState.bestMove, NoMove);
+    iterativeDeepening<Black>(mainWorker(), GoRequest{});
+    EXPECT_EQ(mainWorker().iteration, 63);
+    EXPECT_EQ(mainWorker().bestMove, NoMove);
     EXPECT_EQ(searchState.stop, 0);  // still held: the bestmove waits for stop or ponderhit
 }
 

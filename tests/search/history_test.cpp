@@ -13,58 +13,58 @@ const Move Nh3 = makeMoveWord(H3, G1, Knight);
 const Move Ne2 = makeMoveWord(E2, G1, Knight);
 const Move Kd1 = makeMoveWord(D1, E1, King);
 
-int& scoreOf(Move m) { return historyScore[pieceIndex[pos.board[moveFrom(m)]]][square64[moveTo(m)]]; }
-int& triesOf(Move m) { return historyTries[pieceIndex[pos.board[moveFrom(m)]]][square64[moveTo(m)]]; }
-int& cutoffsOf(Move m) { return historyCutoffs[pieceIndex[pos.board[moveFrom(m)]]][square64[moveTo(m)]]; }
+int& scoreOf(Move m) { return mainWorker().history.score[pieceIndex[pos.board[moveFrom(m)]]][square64[moveTo(m)]]; }
+int& triesOf(Move m) { return mainWorker().history.tries[pieceIndex[pos.board[moveFrom(m)]]][square64[moveTo(m)]]; }
+int& cutoffsOf(Move m) { return mainWorker().history.cutoffs[pieceIndex[pos.board[moveFrom(m)]]][square64[moveTo(m)]]; }
 
 class History : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(setTestPosition(KnightFen));
-        clearHistory();
+        clearHistory(mainWorker().history);
     }
 };
 
 TEST_F(History, ClearGivesRatioOneAndNoKillers) {
     for (int p = 0; p < MaxKillerPly; ++p) {
-        EXPECT_EQ(killer1[p], NoMove);
-        EXPECT_EQ(killer2[p], NoMove);
+        EXPECT_EQ(mainWorker().history.killer1[p], NoMove);
+        EXPECT_EQ(mainWorker().history.killer2[p], NoMove);
     }
     for (int i = 0; i < 12; ++i)
         for (int s = 0; s < 64; ++s) {
-            EXPECT_EQ(historyScore[i][s], 0);
-            EXPECT_EQ(historyTries[i][s], 1);
-            EXPECT_EQ(historyCutoffs[i][s], 1);
+            EXPECT_EQ(mainWorker().history.score[i][s], 0);
+            EXPECT_EQ(mainWorker().history.tries[i][s], 1);
+            EXPECT_EQ(mainWorker().history.cutoffs[i][s], 1);
         }
 }
 
 TEST_F(History, KillersShiftButARepeatedKillerKeepsTheOther) {
-    updateKillersAndHistory(pos, 4, Nf3, 3);
-    EXPECT_EQ(killer1[3], Nf3);
-    EXPECT_EQ(killer2[3], NoMove);
-    updateKillersAndHistory(pos, 4, Nh3, 3);
-    EXPECT_EQ(killer1[3], Nh3);
-    EXPECT_EQ(killer2[3], Nf3);
-    updateKillersAndHistory(pos, 4, Nh3, 3);
-    EXPECT_EQ(killer1[3], Nh3);
-    EXPECT_EQ(killer2[3], Nf3);
+    updateKillersAndHistory(mainWorker().history, pos, 4, Nf3, 3);
+    EXPECT_EQ(mainWorker().history.killer1[3], Nf3);
+    EXPECT_EQ(mainWorker().history.killer2[3], NoMove);
+    updateKillersAndHistory(mainWorker().history, pos, 4, Nh3, 3);
+    EXPECT_EQ(mainWorker().history.killer1[3], Nh3);
+    EXPECT_EQ(mainWorker().history.killer2[3], Nf3);
+    updateKillersAndHistory(mainWorker().history, pos, 4, Nh3, 3);
+    EXPECT_EQ(mainWorker().history.killer1[3], Nh3);
+    EXPECT_EQ(mainWorker().history.killer2[3], Nf3);
     // Other plies are untouched.
-    EXPECT_EQ(killer1[2], NoMove);
-    EXPECT_EQ(killer1[4], NoMove);
+    EXPECT_EQ(mainWorker().history.killer1[2], NoMove);
+    EXPECT_EQ(mainWorker().history.killer1[4], NoMove);
 }
 
 TEST_F(History, DeepPliesKeepNoKillersButStillLearnHistory) {
-    updateKillersAndHistory(pos, 8, Nf3, MaxKillerPly);
-    updateKillersAndHistory(pos, 8, Nf3, MaxKillerPly + 500);
-    for (int p = 0; p < MaxKillerPly; ++p) EXPECT_EQ(killer1[p], NoMove);
+    updateKillersAndHistory(mainWorker().history, pos, 8, Nf3, MaxKillerPly);
+    updateKillersAndHistory(mainWorker().history, pos, 8, Nf3, MaxKillerPly + 500);
+    for (int p = 0; p < MaxKillerPly; ++p) EXPECT_EQ(mainWorker().history.killer1[p], NoMove);
     EXPECT_EQ(scoreOf(Nf3), 8);
 }
 
 TEST_F(History, RewardIsDepthSquaredOverSixteen) {
     struct Case { int depth; int reward; };
     for (Case c : {Case{4, 1}, Case{16, 16}, Case{40, 100}, Case{3, 0}, Case{7, 3}}) {
-        clearHistory();
-        updateKillersAndHistory(pos, c.depth, Nf3, 1);
+        clearHistory(mainWorker().history);
+        updateKillersAndHistory(mainWorker().history, pos, c.depth, Nf3, 1);
         EXPECT_EQ(scoreOf(Nf3), c.reward) << "depth " << c.depth;
     }
 }
@@ -73,15 +73,15 @@ TEST_F(History, ReachingExactly16384HalvesTheWholeTable) {
     scoreOf(Nf3) = 16384 - 100;  // ten plies add exactly 100
     scoreOf(Nh3) = 7;
     scoreOf(Kd1) = 1;
-    updateKillersAndHistory(pos, 40, Nf3, 1);
+    updateKillersAndHistory(mainWorker().history, pos, 40, Nf3, 1);
     EXPECT_EQ(scoreOf(Nf3), 8192);
     EXPECT_EQ(scoreOf(Nh3), 4);  // (7 + 1) / 2
     EXPECT_EQ(scoreOf(Kd1), 1);  // (1 + 1) / 2
 
-    clearHistory();
+    clearHistory(mainWorker().history);
     scoreOf(Nf3) = 16384 - 101;  // one short: no halving
     scoreOf(Nh3) = 7;
-    updateKillersAndHistory(pos, 40, Nf3, 1);
+    updateKillersAndHistory(mainWorker().history, pos, 40, Nf3, 1);
     EXPECT_EQ(scoreOf(Nf3), 16383);
     EXPECT_EQ(scoreOf(Nh3), 7);
 }
@@ -89,7 +89,7 @@ TEST_F(History, ReachingExactly16384HalvesTheWholeTable) {
 TEST_F(History, CutoffCountingSkipsCapturesAndCountsTheCutoffMove) {
     const Move capture = makeMoveWord(E2, G1, Knight, pieceCode(Black, Pawn));
     const Move list[] = {Nh3, capture, Kd1, Nf3};
-    countQuietCutoff(pos, 4, list);
+    countQuietCutoff(mainWorker().history, pos, 4, list);
     EXPECT_EQ(triesOf(Nh3), 2);
     EXPECT_EQ(cutoffsOf(Nh3), 1);
     EXPECT_EQ(triesOf(Kd1), 2);
@@ -102,7 +102,7 @@ TEST_F(History, CutoffCountingSkipsCapturesAndCountsTheCutoffMove) {
 
 TEST_F(History, ThreeFailedTriesGiveRatio4096) {
     const Move list[] = {Nh3, Nf3};
-    for (int i = 0; i < 3; ++i) countQuietCutoff(pos, 2, list);
+    for (int i = 0; i < 3; ++i) countQuietCutoff(mainWorker().history, pos, 2, list);
     EXPECT_EQ(cutoffsOf(Nh3) * 16384 / triesOf(Nh3), 4096);
     EXPECT_EQ(cutoffsOf(Nf3) * 16384 / triesOf(Nf3), 16384);
 }
@@ -113,7 +113,7 @@ TEST_F(History, TriesAboveTheLimitHalveBothCounters) {
     triesOf(Nf3) = 16383;
     cutoffsOf(Nf3) = 4000;
     const Move list[] = {Nh3, Nf3};
-    countQuietCutoff(pos, 2, list);
+    countQuietCutoff(mainWorker().history, pos, 2, list);
     EXPECT_EQ(triesOf(Nh3), 8192);    // (16384 + 1) / 2
     EXPECT_EQ(cutoffsOf(Nh3), 50);    // (100 + 1) / 2
     EXPECT_EQ(triesOf(Nf3), 8192);
@@ -121,7 +121,7 @@ TEST_F(History, TriesAboveTheLimitHalveBothCounters) {
 
     triesOf(Nh3) = 16382;  // reaching 16383 is still allowed
     cutoffsOf(Nh3) = 9;
-    countQuietCutoff(pos, 2, list);
+    countQuietCutoff(mainWorker().history, pos, 2, list);
     EXPECT_EQ(triesOf(Nh3), 16383);
     EXPECT_EQ(cutoffsOf(Nh3), 9);
 }

@@ -24,8 +24,8 @@ std::vector<Move> pickAll(Move hashMove, int ply, std::vector<int>* ratios = nul
         int scores[MaxMoves + 1];
         Move bad[MaxMoves];
         std::vector<Move> out;
-        initMovePicker<Us>(hashMove, ply, picker, inCheck, moves, scores);
-        while (Move m = nextMove<Us>(moves, picker, scores, bad)) {
+        initMovePicker<Us>(mainWorker(), hashMove, ply, picker, inCheck, moves, scores);
+        while (Move m = nextMove<Us>(mainWorker(), moves, picker, scores, bad)) {
             out.push_back(m);
             if (ratios) ratios->push_back(picker.historyRatio);
             if (out.size() > 600) break;  // a picker that never ends fails below
@@ -41,7 +41,7 @@ std::vector<std::string> names(const std::vector<Move>& moves) {
 void setHistory(const char* move, int score) {
     Move m = findMove(move);
     ASSERT_NE(m, NoMove) << move;
-    historyScore[pieceIndex[pos.board[moveFrom(m)]]][square64[moveTo(m)]] = score;
+    mainWorker().history.score[pieceIndex[pos.board[moveFrom(m)]]][square64[moveTo(m)]] = score;
 }
 
 // Captures e4xd5 (good), Nc3xd5 and Qd1xd5 (bad: d5 is defended by e6), the quiet queen
@@ -50,8 +50,8 @@ constexpr const char* StageFen = "7k/1P6/4p3/3p4/4P3/2N5/7P/3Q2K1 w - - 0 1";
 
 TEST(Picker, StagesComeInOrder) {
     ASSERT_TRUE(setSearchPosition(StageFen));
-    killer1[3] = findMove("d1d3");
-    killer2[3] = findMove("c3e2");
+    mainWorker().history.killer1[3] = findMove("d1d3");
+    mainWorker().history.killer2[3] = findMove("c3e2");
     setHistory("c3b5", 50);
     setHistory("g1f1", 20);
     const Move hash = findMove("h2h3");
@@ -64,25 +64,25 @@ TEST(Picker, StagesComeInOrder) {
         // bad captures in the order they were deferred: under-promotions last of all
         "c3d5 d1d5 b7b8r b7b8b b7b8n";
     EXPECT_EQ(names(pickAll(hash, 3)), split(expected));
-    clearHistory();
+    clearHistory(mainWorker().history);
 }
 
 TEST(Picker, HistoryRatioOnlyForQuietMoves) {
     ASSERT_TRUE(setSearchPosition(StageFen));
     Move b5 = findMove("c3b5");
     const int piece = pieceIndex[pos.board[moveFrom(b5)]], to = square64[moveTo(b5)];
-    historyTries[piece][to] = 4;
-    historyCutoffs[piece][to] = 1;
-    killer1[0] = b5;  // as a killer it is not a quiet-stage move
+    mainWorker().history.tries[piece][to] = 4;
+    mainWorker().history.cutoffs[piece][to] = 1;
+    mainWorker().history.killer1[0] = b5;  // as a killer it is not a quiet-stage move
     std::vector<int> ratios;
     std::vector<Move> moves = pickAll(NoMove, 0, &ratios);
     ASSERT_EQ(moves.size(), ratios.size());
     for (size_t i = 0; i < moves.size(); i++) EXPECT_EQ(ratios[i], 16384) << moveName(moves[i]);
-    killer1[0] = NoMove;
+    mainWorker().history.killer1[0] = NoMove;
     ratios.clear();
     moves = pickAll(NoMove, 0, &ratios);
     for (size_t i = 0; i < moves.size(); i++) EXPECT_EQ(ratios[i], moves[i] == b5 ? 4096 : 16384) << moveName(moves[i]);
-    clearHistory();
+    clearHistory(mainWorker().history);
 }
 
 TEST(Picker, StoredMovesThatDoNotFitAreSkippedSilently) {
@@ -94,26 +94,26 @@ TEST(Picker, StoredMovesThatDoNotFitAreSkippedSilently) {
     const Move notMoves[] = {pinned, invalid, makeMoveWord(G1, E2, Knight)};
     for (Move hash : notMoves) {
         for (Move k1 : notMoves) {
-            killer1[1] = k1;
-            killer2[1] = hash;
+            mainWorker().history.killer1[1] = k1;
+            mainWorker().history.killer2[1] = hash;
             std::vector<Move> picked = pickAll(hash, 1);
             EXPECT_TRUE(tactics::sameSet(picked, legal)) << moveName(hash) << " " << moveName(k1);
             EXPECT_FALSE(tactics::hasDuplicates(picked));
         }
     }
-    clearHistory();
+    clearHistory(mainWorker().history);
 }
 
 TEST(Picker, KillerEqualToTheHashMoveComesOnce) {
     ASSERT_TRUE(setSearchPosition(StageFen));
     const Move hash = findMove("d1d3");
-    killer1[2] = hash;
-    killer2[2] = hash;
+    mainWorker().history.killer1[2] = hash;
+    mainWorker().history.killer2[2] = hash;
     std::vector<Move> picked = pickAll(hash, 2);
     EXPECT_EQ(std::count(picked.begin(), picked.end(), hash), 1);
     EXPECT_EQ(picked.front(), hash);
     EXPECT_TRUE(tactics::sameSet(picked, tactics::legalMoves()));
-    clearHistory();
+    clearHistory(mainWorker().history);
 }
 
 TEST(Picker, NoKillersBeyondTheTables) {
@@ -131,7 +131,7 @@ TEST(Picker, SingleEvasionIsReportedAndNotScored) {
         int scores[MaxMoves + 1];
         for (int& s : scores) s = 4242;
         int single = tactics::forTurn(
-            [&]<Colour Us>() { return initMovePicker<Us>(NoMove, 0, picker, 1, moves, scores); });
+            [&]<Colour Us>() { return initMovePicker<Us>(mainWorker(), NoMove, 0, picker, 1, moves, scores); });
         EXPECT_EQ(single, 1) << fen;
         EXPECT_EQ(picker.count, 1) << fen;
         for (int s : scores) ASSERT_EQ(s, 4242);
@@ -142,21 +142,21 @@ TEST(Picker, SingleEvasionIsReportedAndNotScored) {
     MovePicker picker;
     Move moves[MaxMoves];
     int scores[MaxMoves + 1];
-    EXPECT_EQ(initMovePicker<Black>(NoMove, 0, picker, 1, moves, scores), 1);
+    EXPECT_EQ(initMovePicker<Black>(mainWorker(), NoMove, 0, picker, 1, moves, scores), 1);
     Move bad[MaxMoves];
-    EXPECT_EQ(nextMove<Black>(moves, picker, scores, bad), NoMove);
+    EXPECT_EQ(nextMove<Black>(mainWorker(), moves, picker, scores, bad), NoMove);
 }
 
 TEST(Picker, EvasionsAreOrderedByScore) {
     // Bishop check: king moves e2 f2 d4 e4, Nxg5 (good capture), interpositions f4 by three men.
     ASSERT_TRUE(setSearchPosition("k7/8/8/6b1/8/3NKP1N/8/8 w - - 0 1"));
-    killer1[4] = findMove("d3f4");
-    killer2[4] = findMove("e3e4");
+    mainWorker().history.killer1[4] = findMove("d3f4");
+    mainWorker().history.killer2[4] = findMove("e3e4");
     setHistory("e3d4", 100);
     MovePicker picker;
     Move moves[MaxMoves];
     int scores[MaxMoves + 1];
-    EXPECT_EQ(initMovePicker<White>(findMove("f3f4"), 4, picker, 1, moves, scores), 0);
+    EXPECT_EQ(initMovePicker<White>(mainWorker(), findMove("f3f4"), 4, picker, 1, moves, scores), 0);
     EXPECT_EQ(names(std::vector<Move>(moves, moves + picker.count)),
               split("f3f4 h3g5 d3f4 e3e4 e3d4 e3e2 e3f2 h3f4"));
     EXPECT_EQ(scores[0], 32766);
@@ -164,7 +164,7 @@ TEST(Picker, EvasionsAreOrderedByScore) {
     EXPECT_EQ(scores[2], 4);
     EXPECT_EQ(scores[3], 3);
     EXPECT_EQ(scores[4], 100 - 24000);
-    clearHistory();
+    clearHistory(mainWorker().history);
 }
 
 TEST(Picker, BadCaptureEvasionScoresBelowQuietOnes) {
@@ -173,7 +173,7 @@ TEST(Picker, BadCaptureEvasionScoresBelowQuietOnes) {
     MovePicker picker;
     Move moves[MaxMoves];
     int scores[MaxMoves + 1];
-    ASSERT_EQ(initMovePicker<White>(NoMove, 0, picker, 1, moves, scores), 0);
+    ASSERT_EQ(initMovePicker<White>(mainWorker(), NoMove, 0, picker, 1, moves, scores), 0);
     ASSERT_GE(picker.count, 2);
     EXPECT_EQ(moveName(moves[picker.count - 1]), "d1d3");
     EXPECT_EQ(scores[picker.count - 1], 6 * 1 - 4 + 5 - 28000);
@@ -183,7 +183,7 @@ TEST(Picker, BadCaptureEvasionScoresBelowQuietOnes) {
 // but illegal moves and from other positions, every legal move comes out exactly once.
 TEST(Picker, EveryLegalMoveOnceInTheReferenceTrees) {
     prepareEngine();
-    clearHistory();
+    clearHistory(mainWorker().history);
     long nodes = 0;
     // Stored moves of earlier positions, per side to move: a Move word carries no colour, and
     // the search stores killers and hash moves only for the side that played them.
@@ -205,10 +205,10 @@ TEST(Picker, EveryLegalMoveOnceInTheReferenceTrees) {
         std::vector<Move> quiet;
         for (Move m : legal)
             if (moveIsQuiet(m)) quiet.push_back(m);
-        killer1[ply] = nodes % 5 == 0 ? hash : quiet.empty() ? NoMove : quiet[nodes % quiet.size()];
-        killer2[ply] = foreign.empty() ? NoMove : foreign[(nodes * 7) % foreign.size()];
-        if (!moveIsQuiet(killer1[ply])) killer1[ply] = NoMove;
-        if (killer2[ply] == killer1[ply]) killer2[ply] = NoMove;
+        mainWorker().history.killer1[ply] = nodes % 5 == 0 ? hash : quiet.empty() ? NoMove : quiet[nodes % quiet.size()];
+        mainWorker().history.killer2[ply] = foreign.empty() ? NoMove : foreign[(nodes * 7) % foreign.size()];
+        if (!moveIsQuiet(mainWorker().history.killer1[ply])) mainWorker().history.killer1[ply] = NoMove;
+        if (mainWorker().history.killer2[ply] == mainWorker().history.killer1[ply]) mainWorker().history.killer2[ply] = NoMove;
         std::vector<Move> picked = pickAll(hash, ply);
         ASSERT_FALSE(tactics::hasDuplicates(picked)) << tactics::positionText();
         if (tactics::sideInCheck()) {
@@ -230,10 +230,10 @@ TEST(Picker, EveryLegalMoveOnceInTheReferenceTrees) {
     };
     // Some history so the quiet stage really sorts.
     for (int p = 0; p < 12; p++)
-        for (int s = 0; s < 64; s++) historyScore[p][s] = (p * 131 + s * 17) % 97;
+        for (int s = 0; s < 64; s++) mainWorker().history.score[p][s] = (p * 131 + s * 17) % 97;
     tactics::visitReferenceTrees(2, visit);
     EXPECT_GT(nodes, 40000);
-    clearHistory();
+    clearHistory(mainWorker().history);
 }
 
 TEST(Picker, LegalityTestAgreesWithMakeOutsideCheck) {
@@ -242,7 +242,7 @@ TEST(Picker, LegalityTestAgreesWithMakeOutsideCheck) {
     auto visit = [&]() {
         if (tactics::sideInCheck()) return;  // the picker's stages run only outside check
         for (Move m : tactics::pseudoMoves()) {
-            const int legal = tactics::forTurn([&]<Colour Us>() { return isLegalMove<Us>(m); });
+            const int legal = tactics::forTurn([&]<Colour Us>() { return isLegalMove<Us>(pos, m); });
             const bool exposed = tactics::outcomeOf(m).leavesKingAttacked;
             ASSERT_EQ(legal != 0, !exposed) << tactics::positionText() << " " << moveName(m);
             judged++;
@@ -296,12 +296,12 @@ TEST(Picker, GoodTacticalMoves) {
         ASSERT_TRUE(setSearchPosition(c.fen)) << c.fen;
         Move m = findMove(c.move);
         ASSERT_NE(m, NoMove) << c.fen << " " << c.move;
-        EXPECT_EQ(isGoodTactical<White>(m), c.good) << c.fen << " " << c.move;
+        EXPECT_EQ(isGoodTactical<White>(pos, m), c.good) << c.fen << " " << c.move;
         std::string mirrored = tactics::mirrorFen(c.fen);
         ASSERT_TRUE(setSearchPosition(mirrored.c_str()));
         Move mm = findMove(tactics::mirrorMoveText(c.move));
         ASSERT_NE(mm, NoMove) << mirrored;
-        EXPECT_EQ(isGoodTactical<Black>(mm), c.good) << mirrored << " " << c.move;
+        EXPECT_EQ(isGoodTactical<Black>(pos, mm), c.good) << mirrored << " " << c.move;
     }
 }
 

@@ -45,7 +45,7 @@ TEST_F(Report, PvTextStopsAtSixteenMoves) {
     const std::vector<Move> line = longQuietLine();
     storeLine<White>(line.data(), static_cast<int>(line.size()));
     char text[PvTextSize];
-    pvText(line[0], text);
+    pvText(pos, line[0], text);
     std::string expected;
     for (int i = 0; i < 16; ++i) {
         char move[6];
@@ -57,23 +57,23 @@ TEST_F(Report, PvTextStopsAtSixteenMoves) {
     const Move short2[2] = {makeMoveWord(E4, E2, Pawn), makeMoveWord(E5, E7, Pawn)};
     transClear();
     storeLine<White>(short2, 2);
-    pvText(short2[0], text);
+    pvText(pos, short2[0], text);
     EXPECT_EQ(std::string(text), "e2e4 e7e5 ");
 }
 
 TEST_F(Report, CurrMoveOnlyUnderUciAfterTheFirstSecond) {
     const Move e4 = makeMoveWord(E4, E2, Pawn);
     searchState.startTime = 0;
-    searchState.nodes = 2002;
-    searchState.rootMoveIndex = 6;
+    mainWorker().nodes = 2002;
+    mainWorker().rootMoveIndex = 6;
     testing::internal::CaptureStdout();
     fakeNow = 5000;
-    printCurrMove(e4, 12);  // no "uci": nothing
+    printCurrMove(mainWorker(), e4, 12);  // no "uci": nothing
     searchState.uciMode = 1;
     fakeNow = 1000;
-    printCurrMove(e4, 12);  // exactly one second: nothing yet
+    printCurrMove(mainWorker(), e4, 12);  // exactly one second: nothing yet
     fakeNow = 1001;
-    printCurrMove(e4, 12);
+    printCurrMove(mainWorker(), e4, 12);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "info depth 3 nodes 2002 nps 2000 currmove e2e4 currmovenumber 7\n");
 }
@@ -81,12 +81,12 @@ TEST_F(Report, CurrMoveOnlyUnderUciAfterTheFirstSecond) {
 TEST_F(Report, BestMoveCarriesThePonderMoveWhenThereIsOne) {
     const Move line[2] = {makeMoveWord(D4, D2, Pawn), makeMoveWord(D5, D7, Pawn)};
     testing::internal::CaptureStdout();
-    searchState.bestMove = NoMove;
-    printBestMove();
-    searchState.bestMove = line[0];
-    printBestMove();  // nothing stored after it: no ponder move
+    mainWorker().bestMove = NoMove;
+    printBestMove(mainWorker());
+    mainWorker().bestMove = line[0];
+    printBestMove(mainWorker());  // nothing stored after it: no ponder move
     storeLine<White>(line, 2);
-    printBestMove();
+    printBestMove(mainWorker());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "bestmove 0000\nbestmove d2d4\nbestmove d2d4 ponder d7d5\n");
 }
@@ -94,10 +94,10 @@ TEST_F(Report, BestMoveCarriesThePonderMoveWhenThereIsOne) {
 TEST_F(Report, BestMoveOfAnotherPositionIsPrintedWithoutReadingOn) {
     // A held-back bestmove asked for after the position changed: no PV is read from a move
     // that does not fit the board.
-    searchState.bestMove = makeMoveWord(E5, E7, Pawn);  // a black move, White to move
+    mainWorker().bestMove = makeMoveWord(E5, E7, Pawn);  // a black move, White to move
     const HashKey before = positionKey(pos);
     testing::internal::CaptureStdout();
-    printBestMove();
+    printBestMove(mainWorker());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "bestmove e7e5\n");
     EXPECT_EQ(positionKey(pos), before);
 }

@@ -53,8 +53,8 @@ TEST(Root, ExtensionsAddUpToOnePlyAtMost) {
             const Move m = findMove(text);
             ASSERT_NE(m, NoMove) << fen << " " << text;
             int checkFlag = -1;
-            const int depth = pos.turn == White ? rootChildDepth<White>(RootDepth, m, checkFlag)
-                                                : rootChildDepth<Black>(RootDepth, m, checkFlag);
+            const int depth = pos.turn == White ? rootChildDepth<White>(pos, RootDepth, m, checkFlag)
+                                                : rootChildDepth<Black>(pos, RootDepth, m, checkFlag);
             EXPECT_EQ(depth, c.childDepth) << fen << " " << text;
             EXPECT_EQ(checkFlag, c.checkFlag) << fen << " " << text;
         }
@@ -81,12 +81,12 @@ TEST(Root, PassedPawnMoves) {
         ASSERT_TRUE(setSearchPosition(c.fen)) << c.fen;
         const Move m = findMove(c.move);
         ASSERT_NE(m, NoMove) << c.fen << " " << c.move;
-        EXPECT_EQ(isPassedPawnMove<White>(m), c.passed) << c.fen << " " << c.move;
+        EXPECT_EQ(isPassedPawnMove<White>(pos, m), c.passed) << c.fen << " " << c.move;
         const std::string mirrored = mirrorFen(c.fen);
         ASSERT_TRUE(setSearchPosition(mirrored.c_str())) << mirrored;
         const Move mm = findMove(mirrorMoveText(c.move));
         ASSERT_NE(mm, NoMove) << mirrored;
-        EXPECT_EQ(isPassedPawnMove<Black>(mm), c.passed) << mirrored << " " << c.move;
+        EXPECT_EQ(isPassedPawnMove<Black>(pos, mm), c.passed) << mirrored << " " << c.move;
     }
 }
 
@@ -100,10 +100,10 @@ TEST(Root, FirstIterationSortsByExactScoresAndKeepsTheFirstBest) {
     const int n = generateRootMoves<White>(pos, moves);
     ASSERT_GE(n, 3);
     const std::vector<Move> before(moves, moves + n);
-    ASSERT_EQ(rootSearchFirst<White>(8, n, moves, scores), 1);
-    EXPECT_EQ(searchState.bestMove, findMove("d1d5"));
-    EXPECT_EQ(searchState.bestMove, moves[0]);
-    EXPECT_EQ(searchState.bestScore, scores[0]);
+    ASSERT_EQ(rootSearchFirst<White>(mainWorker(), 8, n, moves, scores), 1);
+    EXPECT_EQ(mainWorker().bestMove, findMove("d1d5"));
+    EXPECT_EQ(mainWorker().bestMove, moves[0]);
+    EXPECT_EQ(mainWorker().bestScore, scores[0]);
     for (int i = 1; i < n; ++i) EXPECT_GE(scores[i - 1], scores[i]) << i;
     EXPECT_EQ(scores[n], NoScore);
     EXPECT_TRUE(tactics::sameSet(std::vector<Move>(moves, moves + n), before));
@@ -119,10 +119,10 @@ TEST(Root, StopLeavesTheListAndTheBestMoveAlone) {
     for (int variant = 0; variant < 2; ++variant) {
         freshSearch();
         searchState.stop = 1;
-        const int done = variant == 0 ? rootSearchFirst<White>(12, n, moves, scores)
-                                      : rootSearchNext<White>(12, n, moves, scores);
+        const int done = variant == 0 ? rootSearchFirst<White>(mainWorker(), 12, n, moves, scores)
+                                      : rootSearchNext<White>(mainWorker(), 12, n, moves, scores);
         EXPECT_EQ(done, 0);
-        EXPECT_EQ(searchState.bestMove, NoMove);
+        EXPECT_EQ(mainWorker().bestMove, NoMove);
         EXPECT_EQ(std::vector<Move>(moves, moves + n), before);
         for (int i = 0; i <= n; ++i) EXPECT_EQ(scores[i], 777) << i;
     }
@@ -142,28 +142,28 @@ NextResult searchNext(int easyMove, int lastBestScore, bool fakeFailHigh) {
         // For Black after Kb1: at most -29000, deep enough for any search.
         UndoRecord undo;
         makeMove<White>(pos, undo, moves[1]);
-        transStore(NoMove, 200, -Infinity, -29000);
+        transStore(positionKey(pos), NoMove, 200, -Infinity, -29000);
         unmakeMove<White>(pos, undo, moves[1]);
     }
-    searchState.easyMove = easyMove;
-    searchState.lastBestScore = lastBestScore;
-    EXPECT_EQ(rootSearchNext<White>(8, 2, moves, scores), 1);
+    mainWorker().easyMove = easyMove;
+    mainWorker().lastBestScore = lastBestScore;
+    EXPECT_EQ(rootSearchNext<White>(mainWorker(), 8, 2, moves, scores), 1);
     return {scores[0], scores[1], moves[0], moves[1]};
 }
 
 TEST(Root, NullWindowFailHighThatDoesNotHoldSetsTheSignalsOnly) {
     const NextResult plain = searchNext(1, -Infinity, false);
-    EXPECT_EQ(searchState.rootFailHigh, 0);
-    EXPECT_EQ(searchState.easyMove, 1);
+    EXPECT_EQ(mainWorker().rootFailHigh, 0);
+    EXPECT_EQ(mainWorker().easyMove, 1);
     EXPECT_EQ(plain.first, findMove("d1d5"));
     EXPECT_EQ(plain.score1, -Infinity);  // never raised the best score
-    EXPECT_EQ(searchState.bestScore, plain.score0);
+    EXPECT_EQ(mainWorker().bestScore, plain.score0);
 
     const NextResult faked = searchNext(1, -Infinity, true);
-    EXPECT_EQ(searchState.rootFailHigh, 1);
-    EXPECT_EQ(searchState.easyMove, 0);
-    EXPECT_EQ(searchState.bestMove, findMove("d1d5"));
-    EXPECT_EQ(searchState.bestScore, plain.score0);
+    EXPECT_EQ(mainWorker().rootFailHigh, 1);
+    EXPECT_EQ(mainWorker().easyMove, 0);
+    EXPECT_EQ(mainWorker().bestMove, findMove("d1d5"));
+    EXPECT_EQ(mainWorker().bestScore, plain.score0);
     EXPECT_EQ(faked.first, findMove("d1d5"));
     EXPECT_EQ(faked.score0, plain.score0);
     EXPECT_EQ(faked.score1, -Infinity);
@@ -171,13 +171,13 @@ TEST(Root, NullWindowFailHighThatDoesNotHoldSetsTheSignalsOnly) {
 
 TEST(Root, ScoreDropAtFiftyBelowTheLastBestScore) {
     const int best = searchNext(1, -Infinity, false).score0;
-    EXPECT_EQ(searchState.scoreDrop, 0);
+    EXPECT_EQ(mainWorker().scoreDrop, 0);
     searchNext(1, best + 50, false);
-    EXPECT_EQ(searchState.scoreDrop, 1);
-    EXPECT_EQ(searchState.easyMove, 0);
+    EXPECT_EQ(mainWorker().scoreDrop, 1);
+    EXPECT_EQ(mainWorker().easyMove, 0);
     searchNext(1, best + 49, false);
-    EXPECT_EQ(searchState.scoreDrop, 0);
-    EXPECT_EQ(searchState.easyMove, 1);
+    EXPECT_EQ(mainWorker().scoreDrop, 0);
+    EXPECT_EQ(mainWorker().easyMove, 1);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ inline void prepareEngine() {
     if (!done) {
         ensureTables();
         initEvalTables();
-        allocateEvalCaches(evalCaches);
+        allocateEvalCaches(mainWorker().caches);
         transAllocate(16);
         done = true;
     }
@@ -26,9 +26,10 @@ inline void prepareEngine() {
 inline void freshSearch() {
     prepareEngine();
     transClear();
-    clearHistory();
+    clearHistory(mainWorker().history);
     resetSearchState();
-    searchState.pollCountdown = INT_MAX;
+    resetWorker(mainWorker());
+    mainWorker().pollCountdown = INT_MAX;
 }
 
 inline bool setSearchPosition(const char* fen) {
@@ -41,14 +42,14 @@ inline bool setSearchPosition(const char* fen) {
 // The side to move's search or quiescence from the current position.
 inline int searchHere(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, Move* best = nullptr) {
     Move m = NoMove;
-    const int s = pos.turn == White ? search<White>(depth, ply, inCheck, alpha, beta, nodeType, m)
-                                    : search<Black>(depth, ply, inCheck, alpha, beta, nodeType, m);
+    const int s = pos.turn == White ? search<White>(mainWorker(), depth, ply, inCheck, alpha, beta, nodeType, m)
+                                    : search<Black>(mainWorker(), depth, ply, inCheck, alpha, beta, nodeType, m);
     if (best) *best = m;
     return s;
 }
 inline int quiesceHere(int ply, int inCheck, int alpha, int beta) {
-    return pos.turn == White ? quiesce<White>(0, ply, inCheck, alpha, beta)
-                             : quiesce<Black>(0, ply, inCheck, alpha, beta);
+    return pos.turn == White ? quiesce<White>(mainWorker(), 0, ply, inCheck, alpha, beta)
+                             : quiesce<Black>(mainWorker(), 0, ply, inCheck, alpha, beta);
 }
 inline int sideInCheck() {
     return pos.turn == White ? attackedByBlack(pos, listOf(pos, White).king) : attackedByWhite(pos, listOf(pos, Black).king);
@@ -59,7 +60,7 @@ template <Colour Us> void storeLine(const Move* line, int n) {
     if (n < 2) return;
     UndoRecord undo;
     makeMove<Us>(pos, undo, line[0]);
-    transStore(line[1], 4, 0, 0);
+    transStore(positionKey(pos), line[1], 4, 0, 0);
     storeLine<opposite(Us)>(line + 1, n - 1);
     unmakeMove<Us>(pos, undo, line[0]);
 }

@@ -88,7 +88,7 @@ TEST(Search, ASingleEvasionIsSearchedOnePlyDeeper) {
     // Depth 8 (no internal deepening): the node is its one child searched at the same depth,
     // with the window the mate-distance rule leaves at ply 2 (-29998 .. 29997).
     const int score = searchHere(8, 2, 1, -30000, 30000, 0);
-    const uint32_t nodes = searchState.nodes;
+    const uint32_t nodes = mainWorker().nodes;
 
     // A search leaves the piece lists in another order (and so the move order); each run
     // starts from rebuilt lists, in which the reply changes nothing but the rook's square.
@@ -97,11 +97,11 @@ TEST(Search, ASingleEvasionIsSearchedOnePlyDeeper) {
     rebuildPosition(pos);
     freshSearch();
     const int childScore = searchHere(8, 3, 0, -29997, 29998, 0);
-    const uint32_t childNodes = searchState.nodes;
+    const uint32_t childNodes = mainWorker().nodes;
     rebuildPosition(pos);
     freshSearch();
     const int shallowScore = searchHere(4, 3, 0, -29997, 29998, 0);
-    const uint32_t shallowNodes = searchState.nodes;
+    const uint32_t shallowNodes = mainWorker().nodes;
     unmakeMove<White>(pos, undo, reply);
 
     EXPECT_EQ(score, -childScore);
@@ -118,7 +118,7 @@ TEST(Search, NullMoveCutoffNeverReturnsAMateScore) {
     Move best = 1;
     EXPECT_EQ(searchHere(24, 2, 0, 0, 1, 1, &best), MateBound);
     EXPECT_EQ(best, NoMove);
-    const TransEntry* e = transProbe();
+    const TransEntry* e = transProbe(positionKey(pos));
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->lowerBound, MateBound);
     EXPECT_EQ(e->lowerDepth, 24);
@@ -134,7 +134,7 @@ TEST(Search, WithOnePieceTheNullMoveIsVerifiedByRealMoves) {
     const int score = searchHere(24, 2, 0, 0, 1, 1);
     EXPECT_GE(score, 1);
     EXPECT_LT(score, MateBound);
-    const TransEntry* e = transProbe();
+    const TransEntry* e = transProbe(positionKey(pos));
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->lowerBound, score);
     EXPECT_EQ(e->lowerDepth, 24);
@@ -151,21 +151,21 @@ TEST(Search, AVerificationWithoutAMoveStoresTheCutoffWithMoveZero) {
     ASSERT_EQ(tactics::legalMoves().size(), 0u);
     ASSERT_TRUE(setSearchPosition("k7/8/8/8/8/1p3n1p/1P5P/B6K w - -"));
     ASSERT_EQ(listOf(pos, White).pieceCount, 1);
-    ASSERT_GE(evaluate(pos, evalCaches, -301, -300), -300);
+    ASSERT_GE(evaluate(pos, mainWorker().caches, -301, -300), -300);
     Move best = 1;
     EXPECT_EQ(searchHere(24, 2, 0, -301, -300, 1, &best), 0);
     EXPECT_EQ(best, NoMove);
-    const TransEntry* e = transProbe();
+    const TransEntry* e = transProbe(positionKey(pos));
     ASSERT_NE(e, nullptr);  // a stalemate found by searching the moves is returned unstored
     EXPECT_EQ(e->lowerBound, 0);
     EXPECT_EQ(e->lowerDepth, 24);
     EXPECT_EQ(e->upperDepth, 0);
     EXPECT_EQ(e->move, NoMove);
-    EXPECT_EQ(killer1[2], NoMove);
+    EXPECT_EQ(mainWorker().history.killer1[2], NoMove);
     // Move 0 has no history slot: it would fall on the White pawn's a1 slot, which no move uses.
-    EXPECT_EQ(historyScore[0][0], 0);
-    EXPECT_EQ(historyTries[0][0], 1);
-    EXPECT_EQ(historyCutoffs[0][0], 1);
+    EXPECT_EQ(mainWorker().history.score[0][0], 0);
+    EXPECT_EQ(mainWorker().history.tries[0][0], 1);
+    EXPECT_EQ(mainWorker().history.cutoffs[0][0], 1);
     // Too shallow for the verification: the stalemate is not seen and the pass stands.
     ASSERT_TRUE(setSearchPosition("k7/8/8/8/8/1p3n1p/1P5P/B6K w - -"));
     EXPECT_NE(searchHere(20, 2, 0, -301, -300, 1), 0);
@@ -173,11 +173,11 @@ TEST(Search, AVerificationWithoutAMoveStoresTheCutoffWithMoveZero) {
 
 TEST(Search, PvNodesIgnoreHashBoundsButPlayTheHashMoveFirst) {
     ASSERT_TRUE(setSearchPosition(MateThreatFen));
-    transStore(makeMoveWord(H8, H7, Queen), 200, 5, 5);  // an "exact" score deep enough for anything
+    transStore(positionKey(pos), makeMoveWord(H8, H7, Queen), 200, 5, 5);  // an "exact" score deep enough for anything
     const int pv = searchHere(8, 2, 0, -30000, 30000, 0);
     EXPECT_EQ(pv, 30000 - 3);  // the real mate, not the stored 5
     freshSearch();
-    transStore(makeMoveWord(H8, H7, Queen), 200, 5, 5);
+    transStore(positionKey(pos), makeMoveWord(H8, H7, Queen), 200, 5, 5);
     EXPECT_EQ(searchHere(8, 2, 0, -30000, 30000, 1), 5);  // a cut node takes the stored score
 }
 
@@ -187,13 +187,13 @@ TEST(Search, StopReturnsZeroAndStoresNothing) {
         freshSearch();
         searchState.stop = 1;
         EXPECT_EQ(searchHere(24, 2, 0, -50, 50, nodeType), 0) << "node type " << nodeType;
-        EXPECT_EQ(transProbe(), nullptr) << "node type " << nodeType;
+        EXPECT_EQ(transProbe(positionKey(pos)), nullptr) << "node type " << nodeType;
     }
 }
 
 // The static evaluation in the side to move's view.
 int sideEval(int alpha, int beta) {
-    return pos.turn == White ? evaluate(pos, evalCaches, alpha, beta) : -evaluate(pos, evalCaches, -beta, -alpha);
+    return pos.turn == White ? evaluate(pos, mainWorker().caches, alpha, beta) : -evaluate(pos, mainWorker().caches, -beta, -alpha);
 }
 
 TEST(Search, FutilityRaisesTheScoreEvenWhenEveryMoveIsPruned) {
@@ -210,8 +210,8 @@ TEST(Search, FutilityRaisesTheScoreEvenWhenEveryMoveIsPruned) {
 
             // Futility value equal to alpha: every move is pruned, none is made.
             EXPECT_EQ(searchHere(depth, 2, 0, alpha, alpha + 1, 1), alpha) << fen << " depth " << depth;
-            EXPECT_EQ(searchState.nodes, 1u);
-            const TransEntry* e = transProbe();
+            EXPECT_EQ(mainWorker().nodes, 1u);
+            const TransEntry* e = transProbe(positionKey(pos));
             ASSERT_NE(e, nullptr);
             EXPECT_EQ(e->upperBound, alpha);
             EXPECT_EQ(e->upperDepth, depth);
@@ -220,16 +220,16 @@ TEST(Search, FutilityRaisesTheScoreEvenWhenEveryMoveIsPruned) {
             // Far above: the score is the futility value, not the window.
             freshSearch();
             EXPECT_EQ(searchHere(depth, 2, 0, alpha + 900, alpha + 901, -1), sideEval(alpha + 900, alpha + 901) + margin);
-            EXPECT_EQ(searchState.nodes, 1u);
+            EXPECT_EQ(mainWorker().nodes, 1u);
 
             // One point lower the moves are searched.
             ASSERT_TRUE(setSearchPosition(fen));
             searchHere(depth, 2, 0, alpha - 1, alpha, 1);
-            EXPECT_GT(searchState.nodes, 1u) << fen << " depth " << depth;
+            EXPECT_GT(mainWorker().nodes, 1u) << fen << " depth " << depth;
             // And never in a PV node.
             ASSERT_TRUE(setSearchPosition(fen));
             searchHere(depth, 2, 0, alpha, alpha + 1, 0);
-            EXPECT_GT(searchState.nodes, 1u) << fen << " depth " << depth;
+            EXPECT_GT(mainWorker().nodes, 1u) << fen << " depth " << depth;
         }
     }
 }
@@ -239,31 +239,31 @@ TEST(Quiesce, StandsPatInAQuietPositionWhateverTheWindow) {
     struct Window { int alpha, beta; };
     for (Window w : {Window{-30000, 30000}, Window{5000, 6000}, Window{-6000, -5000}, Window{-1, 0}}) {
         freshSearch();
-        EXPECT_EQ(quiesceHere(4, 0, w.alpha, w.beta), evaluate(pos, evalCaches, w.alpha, w.beta)) << w.alpha;
-        EXPECT_EQ(searchState.nodes, 1u);
+        EXPECT_EQ(quiesceHere(4, 0, w.alpha, w.beta), evaluate(pos, mainWorker().caches, w.alpha, w.beta)) << w.alpha;
+        EXPECT_EQ(mainWorker().nodes, 1u);
     }
     pos.turn = Black;
     rebuildPosition(pos);
     for (Window w : {Window{-30000, 30000}, Window{5000, 6000}, Window{-6000, -5000}}) {
         freshSearch();
-        EXPECT_EQ(quiesceHere(4, 0, w.alpha, w.beta), -evaluate(pos, evalCaches, -w.beta, -w.alpha)) << w.alpha;
+        EXPECT_EQ(quiesceHere(4, 0, w.alpha, w.beta), -evaluate(pos, mainWorker().caches, -w.beta, -w.alpha)) << w.alpha;
     }
 }
 
 TEST(Quiesce, FindsAMateByCheckAtItsFirstLevelOnly) {
     // Qh8 mates; quiesce at depth 0 tries the quiet check, at depth -4 only captures.
     ASSERT_TRUE(setSearchPosition("k7/8/1K6/8/8/8/7Q/8 w - -"));
-    EXPECT_EQ(quiesce<White>(0, 4, 0, 29000, 29500), 30000 - 5);
+    EXPECT_EQ(quiesce<White>(mainWorker(), 0, 4, 0, 29000, 29500), 30000 - 5);
     freshSearch();
-    EXPECT_LT(quiesce<White>(-4, 4, 0, 29000, 29500), 29000);
+    EXPECT_LT(quiesce<White>(mainWorker(), -4, 4, 0, 29000, 29500), 29000);
 }
 
 TEST(Quiesce, NeverSearchesALosingCapture) {
     // Qxd5 loses the queen for a pawn: the stand pat is all that counts.
     ASSERT_TRUE(setSearchPosition("4k3/8/4p3/3p4/8/8/3Q4/4K3 w - -"));
-    const int standPat = evaluate(pos, evalCaches, -30000, 30000);
-    EXPECT_EQ(quiesce<White>(-4, 2, 0, -30000, 30000), standPat);
-    EXPECT_EQ(searchState.nodes, 1u);
+    const int standPat = evaluate(pos, mainWorker().caches, -30000, 30000);
+    EXPECT_EQ(quiesce<White>(mainWorker(), -4, 2, 0, -30000, 30000), standPat);
+    EXPECT_EQ(mainWorker().nodes, 1u);
 }
 
 TEST(Search, FindsShortMatesAtFixedDepth) {

@@ -82,7 +82,7 @@ std::string bestmoveOf(const std::vector<std::string>& lines) {
 TEST(SelfPlay, TwentyGamesAtOneSecondPlusTenMilliseconds) {
     ensureTables();
     initEvalTables();
-    allocateEvalCaches(evalCaches);
+    allocateEvalCaches(mainWorker().caches);
     EngineProcess engines[2];
     for (EngineProcess& e : engines) {
         ASSERT_TRUE(startEngine(e));

@@ -41,15 +41,15 @@ TEST_F(Trans, AllocationSetsTheGeometryAndClears) {
     EXPECT_EQ(trans.size, 64 * 65536 + 4);
     EXPECT_EQ(trans.mask, 64 * 65536 - 1);
     setKey(keyOf(12345, 678));
-    transStore(0x1234, 8, 10, 20);
-    ASSERT_NE(transProbe(), nullptr);
+    transStore(positionKey(pos), 0x1234, 8, 10, 20);
+    ASSERT_NE(transProbe(positionKey(pos)), nullptr);
     nextDate();
     transResize(10);
     EXPECT_EQ(trans.sizeMB, 16);
     EXPECT_EQ(trans.size, 16 * 65536 + 4);
     EXPECT_EQ(trans.mask, 16 * 65536 - 1);
     EXPECT_EQ(trans.currentDate, 0);
-    EXPECT_EQ(transProbe(), nullptr);
+    EXPECT_EQ(transProbe(positionKey(pos)), nullptr);
     // Every entry is zero after a clear, the spare entries at the end included.
     static const TransEntry zero{};
     for (int i : {0, 1, trans.mask, trans.size - 1})
@@ -76,8 +76,8 @@ TEST_F(Trans, RefusedMemoryFallsBackToASmallerTable) {
     EXPECT_LT(sizeMB, 1024);
     EXPECT_EQ(trans.mask, sizeMB * 65536 - 1);
     setKey(keyOf(99, 98));
-    transStore(0x777, 4, 1, 1);
-    EXPECT_EQ(transMove(), 0x777);
+    transStore(positionKey(pos), 0x777, 4, 1, 1);
+    EXPECT_EQ(transMove(positionKey(pos)), 0x777);
     transAllocate(16);
 }
 #endif
@@ -96,15 +96,15 @@ TEST_F(Trans, DatesWrapAndAgesCountSearchesBack) {
 
 TEST_F(Trans, ProbeMatchesBothHalvesAndRefreshesTheDate) {
     setKey(keyOf(777, 1));
-    transStore(0x4321, 12, 5, 30000);
+    transStore(positionKey(pos), 0x4321, 12, 5, 30000);
     nextDate();
     setKey(keyOf(777, 2));  // same bucket, other high half
-    EXPECT_EQ(transProbe(), nullptr);
-    EXPECT_EQ(transMove(), NoMove);
+    EXPECT_EQ(transProbe(positionKey(pos)), nullptr);
+    EXPECT_EQ(transMove(positionKey(pos)), NoMove);
     setKey(keyOf(777, 1));
-    EXPECT_EQ(transMove(), 0x4321);
+    EXPECT_EQ(transMove(positionKey(pos)), 0x4321);
     EXPECT_EQ(trans.entries[777].date, 0);  // transMove leaves the entry alone
-    const TransEntry* e = transProbe();
+    const TransEntry* e = transProbe(positionKey(pos));
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->date, 1);
     EXPECT_EQ(e->lowerBound, 5);
@@ -115,9 +115,9 @@ TEST_F(Trans, ProbeMatchesBothHalvesAndRefreshesTheDate) {
 
 TEST_F(Trans, BoundsAndMoveAreReplacedEachOnItsOwn) {
     setKey(keyOf(4242, 9));
-    transStore(0x1111, 20, 100, 30000);       // a deep lower bound
-    transStore(NoMove, 8, -30000, 50);        // a shallow upper bound: the lower stays
-    const TransEntry* e = transProbe();
+    transStore(positionKey(pos), 0x1111, 20, 100, 30000);       // a deep lower bound
+    transStore(positionKey(pos), NoMove, 8, -30000, 50);        // a shallow upper bound: the lower stays
+    const TransEntry* e = transProbe(positionKey(pos));
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->lowerBound, 100);
     EXPECT_EQ(e->lowerDepth, 20);
@@ -125,11 +125,11 @@ TEST_F(Trans, BoundsAndMoveAreReplacedEachOnItsOwn) {
     EXPECT_EQ(e->upperDepth, 8);
     EXPECT_EQ(e->move, 0x1111);               // a store with move 0 keeps the move
     EXPECT_EQ(e->moveDepth, 20);
-    transStore(0x2222, 8, 60, 30000);         // shallower lower bound and move: both kept
+    transStore(positionKey(pos), 0x2222, 8, 60, 30000);         // shallower lower bound and move: both kept
     EXPECT_EQ(e->lowerBound, 100);
     EXPECT_EQ(e->move, 0x1111);
     EXPECT_EQ(e->deepest, 20);
-    transStore(0x3333, 24, 70, 70);           // deeper: everything replaced
+    transStore(positionKey(pos), 0x3333, 24, 70, 70);           // deeper: everything replaced
     EXPECT_EQ(e->lowerBound, 70);
     EXPECT_EQ(e->upperBound, 70);
     EXPECT_EQ(e->move, 0x3333);
@@ -150,7 +150,7 @@ TEST_F(Trans, VictimIsTheOldestThenTheShallowestThenTheFirst) {
         e.date = static_cast<uint16_t>(trans.currentDate);
     }
     setKey(keyOf(low, 99));
-    transStore(0x5555, 4, 1, 2);
+    transStore(positionKey(pos), 0x5555, 4, 1, 2);
     EXPECT_EQ(trans.entries[low + 1].keyHigh, 99u);
     EXPECT_EQ(trans.entries[low + 1].move, 0x5555);
     EXPECT_EQ(trans.entries[low + 1].moveDepth, 4);
@@ -164,7 +164,7 @@ TEST_F(Trans, VictimIsTheOldestThenTheShallowestThenTheFirst) {
     trans.entries[low + 3].date = static_cast<uint16_t>(trans.currentDate - 1);
     trans.entries[low + 3].deepest = 200;
     setKey(keyOf(low, 100));
-    transStore(NoMove, 6, -30000, 30000);
+    transStore(positionKey(pos), NoMove, 6, -30000, 30000);
     EXPECT_EQ(trans.entries[low + 3].keyHigh, 100u);
     EXPECT_EQ(trans.entries[low + 3].moveDepth, 0);   // no move, no bounds: their depths are 0
     EXPECT_EQ(trans.entries[low + 3].lowerDepth, 0);
@@ -176,11 +176,11 @@ TEST_F(Trans, TheLastBucketStaysInsideTheArray) {
     const uint32_t low = static_cast<uint32_t>(trans.mask);
     for (uint32_t h = 1; h <= 4; ++h) {
         setKey(keyOf(low, h));
-        transStore(static_cast<Move>(h), 4, 0, 0);
+        transStore(positionKey(pos), static_cast<Move>(h), 4, 0, 0);
     }
     for (uint32_t h = 1; h <= 4; ++h) {
         setKey(keyOf(low, h));
-        EXPECT_EQ(transMove(), static_cast<Move>(h));
+        EXPECT_EQ(transMove(positionKey(pos)), static_cast<Move>(h));
     }
     EXPECT_EQ(trans.entries[trans.mask + 3].keyHigh, 4u);  // the bucket's last entry
 }
@@ -203,12 +203,12 @@ TEST_F(Trans, PrincipalVariationFollowsValidStoredMoves) {
     const Move nf3 = makeMoveWord(F3, G1, Knight);
     UndoRecord u1, u2, u3;
     makeMove<White>(pos, u1, e4);
-    transStore(e5, 4, 0, 0);
+    transStore(positionKey(pos), e5, 4, 0, 0);
     makeMove<Black>(pos, u2, e5);
-    transStore(nf3, 4, 0, 0);
+    transStore(positionKey(pos), nf3, 4, 0, 0);
     makeMove<White>(pos, u3, nf3);
     // A stored move that is not valid here (no black knight on b1) ends the line.
-    transStore(makeMoveWord(C3, B1, Knight), 4, 0, 0);
+    transStore(positionKey(pos), makeMoveWord(C3, B1, Knight), 4, 0, 0);
     unmakeMove<White>(pos, u3, nf3);
     unmakeMove<Black>(pos, u2, e5);
     unmakeMove<White>(pos, u1, e4);
@@ -216,7 +216,7 @@ TEST_F(Trans, PrincipalVariationFollowsValidStoredMoves) {
 
     Move line[34];
     for (Move& m : line) m = 77;
-    readPrincipalVariation(0, e4, line);
+    readPrincipalVariation(pos, 0, e4, line);
     EXPECT_EQ(line[0], e4);
     EXPECT_EQ(line[1], e5);
     EXPECT_EQ(line[2], nf3);
@@ -233,7 +233,7 @@ TEST_F(Trans, PrincipalVariationStopsAtARepetition) {
                            makeMoveWord(G8, F6, Knight), makeMoveWord(F3, G1, Knight)};
     storeLine<White>(cycle, 5);
     Move line[34];
-    readPrincipalVariation(0, cycle[0], line);
+    readPrincipalVariation(pos, 0, cycle[0], line);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(line[i], cycle[i]) << i;
     EXPECT_EQ(line[4], NoMove);
 }
@@ -244,11 +244,11 @@ TEST_F(Trans, PrincipalVariationStopsAtTheFiftyMoveLimit) {
     const Move line2[2] = {makeMoveWord(A2, A1, Rook), makeMoveWord(D8, E8, King)};
     storeLine<White>(line2, 2);
     Move line[34];
-    readPrincipalVariation(0, line2[0], line);
+    readPrincipalVariation(pos, 0, line2[0], line);
     EXPECT_EQ(line[0], line2[0]);
     EXPECT_EQ(line[1], NoMove);
     pos.rule50moves = 98;
-    readPrincipalVariation(0, line2[0], line);
+    readPrincipalVariation(pos, 0, line2[0], line);
     EXPECT_EQ(line[1], line2[1]);
 }
 
@@ -257,7 +257,7 @@ TEST_F(Trans, PrincipalVariationStopsAfter33Moves) {
     const std::vector<Move> quiet = longQuietLine();
     storeLine<White>(quiet.data(), static_cast<int>(quiet.size()));
     Move line[34];
-    readPrincipalVariation(0, quiet[0], line);
+    readPrincipalVariation(pos, 0, quiet[0], line);
     for (int i = 0; i < 33; ++i) ASSERT_EQ(line[i], quiet[i]) << i;
     EXPECT_EQ(line[33], NoMove);
 }

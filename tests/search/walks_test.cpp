@@ -13,10 +13,11 @@ namespace {
 constexpr uint64_t QuickLimit = 250000;  // larger counts belong to the benchmark
 
 uint64_t complexCount(int n) {
-    clearHistory();
+    clearHistory(mainWorker().history);
     resetSearchState();
-    walkComplex(n, 0);
-    return searchState.nodes;
+    resetWorker(mainWorker());
+    walkComplex(mainWorker(), n, 0);
+    return mainWorker().nodes;
 }
 
 TEST(Walks, ComplexEqualsPerftOnEveryReferencePosition) {
@@ -64,7 +65,7 @@ TEST(Walks, ComplexLeavesThePositionAsItFoundIt) {
 void referenceEval(int n, uint32_t& nodes, int64_t& sum) {
     nodes++;
     if (!tactics::sideInCheck()) {
-        int e = evaluate(pos, evalCaches, -Infinity, Infinity);
+        int e = evaluate(pos, mainWorker().caches, -Infinity, Infinity);
         sum += pos.turn == White ? e : -e;
     }
     if (n <= 0) return;
@@ -90,17 +91,19 @@ TEST(Walks, EvalVisitsEveryNodeAndSumsTheEvaluations) {
         uint32_t nodes = 0;
         int64_t sum = 0;
         referenceEval(2, nodes, sum);
-        clearHistory();
+        clearHistory(mainWorker().history);
         resetSearchState();
-        walkEval(2, 0);
-        EXPECT_EQ(searchState.nodes, nodes) << fen;
-        EXPECT_EQ(searchState.benchScore, sum) << fen;
+        resetWorker(mainWorker());
+        walkEval(mainWorker(), 2, 0);
+        EXPECT_EQ(mainWorker().nodes, nodes) << fen;
+        EXPECT_EQ(mainWorker().benchScore, sum) << fen;
     }
     setTestStart();
-    clearHistory();
+    clearHistory(mainWorker().history);
     resetSearchState();
-    walkEval(2, 0);
-    EXPECT_EQ(searchState.nodes, 1u + 20u + 400u);
+    resetWorker(mainWorker());
+    walkEval(mainWorker(), 2, 0);
+    EXPECT_EQ(mainWorker().nodes, 1u + 20u + 400u);
 }
 
 TEST(Walks, EvalZeroEvaluatesOnlyTheRoot) {
@@ -108,16 +111,18 @@ TEST(Walks, EvalZeroEvaluatesOnlyTheRoot) {
     // In check: one node, nothing added.
     ASSERT_TRUE(setTestPosition("4k3/8/8/8/8/8/4r3/4K3 w - - 0 1"));
     resetSearchState();
-    walkEval(0, 0);
-    EXPECT_EQ(searchState.nodes, 1u);
-    EXPECT_EQ(searchState.benchScore, 0);
+    resetWorker(mainWorker());
+    walkEval(mainWorker(), 0, 0);
+    EXPECT_EQ(mainWorker().nodes, 1u);
+    EXPECT_EQ(mainWorker().benchScore, 0);
     // Not in check: the evaluation in the side to move's view.
     ASSERT_TRUE(setTestPosition("4k3/8/8/8/8/8/4r3/K7 b - - 0 1"));
     resetSearchState();
-    walkEval(0, 0);
-    EXPECT_EQ(searchState.nodes, 1u);
-    EXPECT_EQ(searchState.benchScore, -evaluate(pos, evalCaches, -Infinity, Infinity));
-    EXPECT_NE(searchState.benchScore, 0);
+    resetWorker(mainWorker());
+    walkEval(mainWorker(), 0, 0);
+    EXPECT_EQ(mainWorker().nodes, 1u);
+    EXPECT_EQ(mainWorker().benchScore, -evaluate(pos, mainWorker().caches, -Infinity, Infinity));
+    EXPECT_NE(mainWorker().benchScore, 0);
 }
 
 }  // namespace

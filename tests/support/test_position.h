@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "search/state.h"  // the one global pos the tests set up and play on
+#include "search/worker.h"  // thread 0's worker, whose position is the game's
+#include "shell/game.h"    // the game position the tests set up and play on
 
 // Runs initTables once per process (it is idempotent but not free).
 void ensureTables();

@@ -1,0 +1,5 @@
+#include "shell/game.h"
+
+#include "search/worker.h"
+
+Position& pos = mainThreadWorker.pos;
