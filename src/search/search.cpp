@@ -241,7 +241,8 @@ int search(Worker& w, int depth, int ply, int inCheck, int alpha, int beta, int 
     if (boundedByRules<Us>(pos, ply, alpha, beta, settled)) return settled;
 
     Move hashMove = NoMove;
-    if (const TransEntry* e = transProbe(positionKey(pos))) {
+    if (TransEntry stored; transProbe(positionKey(pos), stored)) {
+        const TransEntry* e = &stored;
         hashMove = e->move;
         if (nodeType != 0) {
             int v = -Infinity, u = Infinity;

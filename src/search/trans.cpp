@@ -13,7 +13,7 @@ namespace {
 // Last resort when not even the smallest table can be had: a small table in static storage,
 // so that probing and storing never meet a missing array (also before the start-up allocation).
 constexpr int EmergencyMask = 65535;
-TransEntry emergencyEntries[EmergencyMask + 1 + 4];
+TransSlot emergencyEntries[EmergencyMask + 1 + 4];
 
 constexpr TransTable emergencyTable() {
     TransTable t{1, EmergencyMask + 1 + 4, EmergencyMask, emergencyEntries, 0, {}};
@@ -36,23 +36,60 @@ void useEmergencyTable() {
     trans.entries = emergencyEntries;
 }
 
-TransEntry* allocateEntries(int sizeMB) {
+TransSlot* allocateEntries(int sizeMB) {
     const size_t count = static_cast<size_t>(sizeMB) * 65536 + 4;
-    // calloc hands out zeroed pages lazily: a fresh table is clear without touching it.
-    return static_cast<TransEntry*>(std::calloc(count, sizeof(TransEntry)));
+    // calloc hands out zeroed pages lazily: a fresh table is clear without touching it. All-zero
+    // words are the atomics' zero values.
+    return static_cast<TransSlot*>(std::calloc(count, sizeof(TransSlot)));
 }
 
-TransEntry* bucketOf(uint32_t low) { return trans.entries + (low & static_cast<uint32_t>(trans.mask)); }
+constexpr uint64_t packData(const TransEntry& e) {
+    return static_cast<uint32_t>(e.move) | uint64_t{static_cast<uint16_t>(e.lowerBound)} << 32 |
+           uint64_t{static_cast<uint16_t>(e.upperBound)} << 48;
+}
+constexpr uint64_t packDepths(const TransEntry& e) {
+    return e.moveDepth | uint64_t{e.lowerDepth} << 8 | uint64_t{e.upperDepth} << 16 | uint64_t{e.deepest} << 24 |
+           uint64_t{e.date} << 32;
+}
+constexpr HashKey keyOf(const TransEntry& e) { return HashKey{e.keyHigh} << 32 | e.keyLow; }
 
-// The entry of the bucket that holds both key halves, or nullptr.
-TransEntry* findEntry(TransEntry* bucket, uint32_t low, uint32_t high) {
-    for (int i = 0; i < 4; ++i)
-        if (bucket[i].keyLow == low && bucket[i].keyHigh == high) return bucket + i;
-    return nullptr;
+TransEntry unpack(uint64_t check, uint64_t data, uint64_t depths) {
+    const HashKey key = check ^ data ^ depths;
+    TransEntry e;
+    e.keyLow = keyLow(key);
+    e.keyHigh = keyHigh(key);
+    e.move = static_cast<Move>(static_cast<uint32_t>(data));
+    e.lowerBound = static_cast<int16_t>(static_cast<uint16_t>(data >> 32));
+    e.upperBound = static_cast<int16_t>(static_cast<uint16_t>(data >> 48));
+    e.moveDepth = static_cast<uint8_t>(depths);
+    e.lowerDepth = static_cast<uint8_t>(depths >> 8);
+    e.upperDepth = static_cast<uint8_t>(depths >> 16);
+    e.deepest = static_cast<uint8_t>(depths >> 24);
+    e.date = static_cast<uint16_t>(depths >> 32);
+    return e;
 }
 
-TransEntry* entryOf(HashKey key) {
-    return findEntry(bucketOf(keyLow(key)), keyLow(key), keyHigh(key));
+TransEntry readSlot(const TransSlot& slot) {
+    return unpack(slot.check.load(std::memory_order_relaxed), slot.data.load(std::memory_order_relaxed),
+                  slot.depths.load(std::memory_order_relaxed));
+}
+
+void writeSlot(TransSlot& slot, const TransEntry& e) {
+    const uint64_t data = packData(e), depths = packDepths(e);
+    slot.data.store(data, std::memory_order_relaxed);
+    slot.depths.store(depths, std::memory_order_relaxed);
+    slot.check.store(keyOf(e) ^ data ^ depths, std::memory_order_relaxed);
+}
+
+TransSlot* bucketOf(HashKey key) { return trans.entries + (key & trans.mask); }
+
+// The index in the bucket of the entry that holds the key, or -1; its contents in out.
+int findEntry(const TransSlot* bucket, HashKey key, TransEntry& out) {
+    for (int i = 0; i < 4; ++i) {
+        out = readSlot(bucket[i]);
+        if (keyOf(out) == key) return i;
+    }
+    return -1;
 }
 
 template <Colour Us> void readLine(Position& pos, int i, Move move, Move* array) {
@@ -69,7 +106,7 @@ template <Colour Us> void readLine(Position& pos, int i, Move move, Move* array)
 }  // namespace
 
 int transSizeFor(int megabytes) {
-    if (megabytes > 1024) megabytes = 1024;
+    if (megabytes > MaxHashMB) megabytes = MaxHashMB;
     int size = 16;
     while (size * 2 <= megabytes) size *= 2;
     return size;
@@ -84,7 +121,7 @@ void transAllocate(int megabytes) {
     // Halve the request until memory is found. The old array goes only when the new one cannot
     // be had beside it; with nothing at all the small static table takes over.
     for (int sizeMB = wanted; sizeMB >= 16; sizeMB /= 2) {
-        TransEntry* entries = allocateEntries(sizeMB);
+        TransSlot* entries = allocateEntries(sizeMB);
         if (entries == nullptr && ownsEntries()) {
             std::free(trans.entries);
             useEmergencyTable();
@@ -94,8 +131,8 @@ void transAllocate(int megabytes) {
         if (ownsEntries()) std::free(trans.entries);
         trans.entries = entries;
         trans.sizeMB = sizeMB;
-        trans.mask = sizeMB * 65536 - 1;
-        trans.size = sizeMB * 65536 + 4;
+        trans.mask = uint64_t{static_cast<uint32_t>(sizeMB)} * 65536 - 1;
+        trans.size = uint64_t{static_cast<uint32_t>(sizeMB)} * 65536 + 4;
         setDate(0);
         return;
     }
@@ -106,7 +143,7 @@ void transResize(int megabytes) { transAllocate(megabytes); }
 
 void transClear() {
     setDate(0);
-    std::memset(static_cast<void*>(trans.entries), 0, static_cast<size_t>(trans.size) * sizeof(TransEntry));
+    std::memset(static_cast<void*>(trans.entries), 0, static_cast<size_t>(trans.size) * sizeof(TransSlot));
 }
 
 void transFree() {
@@ -122,59 +159,66 @@ void setDate(int d) {
 
 void nextDate() { setDate((trans.currentDate + 1) & 255); }
 
-TransEntry* transProbe(HashKey key) {
-    TransEntry* e = entryOf(key);
-    if (e != nullptr) e->date = static_cast<uint16_t>(trans.currentDate);
-    return e;
+int transProbe(HashKey key, TransEntry& out) {
+    TransSlot* bucket = bucketOf(key);
+    const int i = findEntry(bucket, key, out);
+    if (i < 0) return 0;
+    out.date = static_cast<uint16_t>(trans.currentDate);
+    writeSlot(bucket[i], out);
+    return 1;
 }
 
 void transStore(HashKey key, Move move, int depth, int lower, int upper) {
-    const uint32_t low = keyLow(key), high = keyHigh(key);
-    TransEntry* bucket = bucketOf(low);
+    TransSlot* bucket = bucketOf(key);
     const uint8_t d = static_cast<uint8_t>(depth);
-    if (TransEntry* e = findEntry(bucket, low, high)) {
+    TransEntry e;
+    if (const int i = findEntry(bucket, key, e); i >= 0) {
         // Each part is replaced on its own, so a deep bound survives a shallow store of the other.
-        e->date = static_cast<uint16_t>(trans.currentDate);
-        if (d > e->deepest) e->deepest = d;
-        if (move != NoMove && d >= e->moveDepth) {
-            e->move = move;
-            e->moveDepth = d;
+        e.date = static_cast<uint16_t>(trans.currentDate);
+        if (d > e.deepest) e.deepest = d;
+        if (move != NoMove && d >= e.moveDepth) {
+            e.move = move;
+            e.moveDepth = d;
         }
-        if (lower > -Infinity && d >= e->lowerDepth) {
-            e->lowerBound = static_cast<int16_t>(lower);
-            e->lowerDepth = d;
+        if (lower > -Infinity && d >= e.lowerDepth) {
+            e.lowerBound = static_cast<int16_t>(lower);
+            e.lowerDepth = d;
         }
-        if (upper < Infinity && d >= e->upperDepth) {
-            e->upperBound = static_cast<int16_t>(upper);
-            e->upperDepth = d;
+        if (upper < Infinity && d >= e.upperDepth) {
+            e.upperBound = static_cast<int16_t>(upper);
+            e.upperDepth = d;
         }
+        writeSlot(bucket[i], e);
         return;
     }
     // Oldest search first, then the shallowest; the first entry wins ties.
-    TransEntry* victim = bucket;
-    int worst = trans.age[bucket->date & 255] * 256 - bucket->deepest;
+    int victim = 0;
+    e = readSlot(bucket[0]);
+    int worst = trans.age[e.date & 255] * 256 - e.deepest;
     for (int i = 1; i < 4; ++i) {
-        const int value = trans.age[bucket[i].date & 255] * 256 - bucket[i].deepest;
+        e = readSlot(bucket[i]);
+        const int value = trans.age[e.date & 255] * 256 - e.deepest;
         if (value > worst) {
             worst = value;
-            victim = bucket + i;
+            victim = i;
         }
     }
-    victim->keyLow = low;
-    victim->keyHigh = high;
-    victim->move = move;
-    victim->lowerBound = static_cast<int16_t>(lower);
-    victim->upperBound = static_cast<int16_t>(upper);
-    victim->moveDepth = move != NoMove ? d : 0;
-    victim->lowerDepth = lower > -Infinity ? d : 0;
-    victim->upperDepth = upper < Infinity ? d : 0;
-    victim->deepest = d;
-    victim->date = static_cast<uint16_t>(trans.currentDate);
+    e.keyLow = keyLow(key);
+    e.keyHigh = keyHigh(key);
+    e.move = move;
+    e.lowerBound = static_cast<int16_t>(lower);
+    e.upperBound = static_cast<int16_t>(upper);
+    e.moveDepth = move != NoMove ? d : 0;
+    e.lowerDepth = lower > -Infinity ? d : 0;
+    e.upperDepth = upper < Infinity ? d : 0;
+    e.deepest = d;
+    e.date = static_cast<uint16_t>(trans.currentDate);
+    writeSlot(bucket[victim], e);
 }
 
 Move transMove(HashKey key) {
-    const TransEntry* e = entryOf(key);
-    return e != nullptr ? e->move : NoMove;
+    TransEntry e;
+    return findEntry(bucketOf(key), key, e) >= 0 ? e.move : NoMove;
 }
 
 void readPrincipalVariation(Position& pos, int i, Move move, Move* array) {
@@ -183,9 +227,12 @@ void readPrincipalVariation(Position& pos, int i, Move move, Move* array) {
 
 int transHashfull() {
     int used = 0;
-    for (int i = 0; i < 1000 && i < trans.size; ++i) {
-        const TransEntry& e = trans.entries[i];
-        if ((e.keyLow | e.keyHigh) != 0 && e.date == trans.currentDate) ++used;
+    for (uint64_t i = 0; i < 1000 && i < trans.size; ++i) {
+        const TransEntry e = readSlot(trans.entries[i]);
+        if (keyOf(e) != 0 && e.date == trans.currentDate) ++used;
     }
     return used;
 }
+
+TransEntry transRead(uint64_t index) { return readSlot(trans.entries[index]); }
+void transWrite(uint64_t index, const TransEntry& e) { writeSlot(trans.entries[index], e); }

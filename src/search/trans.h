@@ -1,12 +1,17 @@
 // The transposition table: per position a best move and two independent bounds with their depths,
 // in buckets of four entries, replaced by age and depth. Also reads the principal variation back.
+// All threads share it without a lock: an entry is three 64-bit words, the first of them the key
+// XORed with the other two, so an entry torn by two threads writing it at once reads as another
+// position's and is never trusted.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/position.h"
 #include "board/types.h"
 
+// An entry's contents, as read from or written to its slot.
 struct TransEntry {
     uint32_t keyLow;
     uint32_t keyHigh;
@@ -20,18 +25,27 @@ struct TransEntry {
     uint16_t date;
 };
 
+// Where an entry lives: check = key ^ data ^ depths; each word read and written on its own.
+struct TransSlot {
+    std::atomic<uint64_t> check;
+    std::atomic<uint64_t> data;    // move, lower bound, upper bound
+    std::atomic<uint64_t> depths;  // move, lower and upper depth, deepest, date
+};
+
 struct TransTable {
-    int sizeMB;           // 16..1024, a power of two
-    int size;             // sizeMB * 65536 + 4 entries: the last bucket stays inside
-    int mask;             // sizeMB * 65536 - 1
-    TransEntry* entries;
+    int sizeMB;           // 16..65536, a power of two
+    uint64_t size;        // sizeMB * 65536 + 4 entries: the last bucket stays inside
+    uint64_t mask;        // sizeMB * 65536 - 1
+    TransSlot* entries;
     int currentDate;      // 0..255
     int age[256];         // age[d]: how many searches ago date d was current
 };
 
 extern TransTable trans;
 
-// The table size a request gives: clamped to 16..1024, then the largest power of two not above it.
+constexpr int MaxHashMB = 65536;
+
+// The table size a request gives: clamped to 16..MaxHashMB, then the largest power of two not above it.
 int transSizeFor(int megabytes);
 // Allocates and clears. When memory is short the table falls back to a smaller size, or keeps
 // the one it had; the engine never runs without entries.
@@ -41,8 +55,8 @@ void transClear();
 void transFree();
 void setDate(int d);
 void nextDate();
-// The current position's entry (its date refreshed), or nullptr.
-TransEntry* transProbe(HashKey key);
+// The entry of the key (its date refreshed) into out; 0 when there is none.
+int transProbe(HashKey key, TransEntry& out);
 // Bounds in the stored form (mate scores relative to the storing node).
 void transStore(HashKey key, Move move, int depth, int lower, int upper);
 // The current position's stored move, or 0; the entry is left as it is.
@@ -53,6 +67,9 @@ Move transMove(HashKey key);
 void readPrincipalVariation(Position& pos, int i, Move move, Move* array);
 // Per mille of the first 1000 entries that hold a position of the current search.
 int transHashfull();
+// The entry at an index of the table, read or written whole (for the displays and the tests).
+TransEntry transRead(uint64_t index);
+void transWrite(uint64_t index, const TransEntry& e);
 
 // Mate scores are kept as distances from the node that stores them.
 constexpr int scoreToTrans(int score, int ply) {

@@ -189,8 +189,8 @@ void perftCommand(int, const char (*tokens)[TokenSize]) {
 
 void transCommand(int, const char (*)[TokenSize]) {
     printLine("sizeMB....................... %10d", trans.sizeMB);
-    printLine("size......................... %10d", trans.size);
-    printLine("mask......................... %10d", trans.mask);
+    printLine("size......................... %10" PRIu64, trans.size);
+    printLine("mask......................... %10" PRIu64, trans.mask);
     printLine("current date................. %10d", trans.currentDate);
 }
 

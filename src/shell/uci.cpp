@@ -154,7 +154,7 @@ struct Option {
 
 // Announced by "uci" in this order, with their defaults (the values a GUI resets to).
 const Option options[] = {
-    {"Hash", OptionType::Spin, DefaultHashMB, 16, 1024, [](int mb) { transResize(clamp(mb, 16, shellLimits.hashMB)); }},
+    {"Hash", OptionType::Spin, DefaultHashMB, 16, MaxHashMB, [](int mb) { transResize(clamp(mb, 16, shellLimits.hashMB)); }},
     {"Moves", OptionType::Spin, DefaultMoves, 20, 30, [](int moves) { searchState.movesOption = moves; }},
     {"Clear Hash", OptionType::Button, 0, 0, 0, [](int) { transClear(); }},
     // Announced so that GUIs let the engine ponder; the search needs nothing of it.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <climits>
+#include <optional>
 #include <vector>
 
 #include "board/board.h"
@@ -79,4 +80,11 @@ inline std::vector<Move> longQuietLine() {
                    makeMoveWord(C6, B8, Knight)})
         line.push_back(m);
     return line;
+}
+
+// The current position's table entry, as a probe gives it.
+inline std::optional<TransEntry> probed() {
+    TransEntry e;
+    if (!transProbe(positionKey(pos), e)) return std::nullopt;
+    return e;
 }

@@ -118,8 +118,8 @@ TEST(Search, NullMoveCutoffNeverReturnsAMateScore) {
     Move best = 1;
     EXPECT_EQ(searchHere(24, 2, 0, 0, 1, 1, &best), MateBound);
     EXPECT_EQ(best, NoMove);
-    const TransEntry* e = transProbe(positionKey(pos));
-    ASSERT_NE(e, nullptr);
+    const std::optional<TransEntry> e = probed();
+    ASSERT_TRUE(e);
     EXPECT_EQ(e->lowerBound, MateBound);
     EXPECT_EQ(e->lowerDepth, 24);
     EXPECT_EQ(e->upperBound, 30000);
@@ -134,8 +134,8 @@ TEST(Search, WithOnePieceTheNullMoveIsVerifiedByRealMoves) {
     const int score = searchHere(24, 2, 0, 0, 1, 1);
     EXPECT_GE(score, 1);
     EXPECT_LT(score, MateBound);
-    const TransEntry* e = transProbe(positionKey(pos));
-    ASSERT_NE(e, nullptr);
+    const std::optional<TransEntry> e = probed();
+    ASSERT_TRUE(e);
     EXPECT_EQ(e->lowerBound, score);
     EXPECT_EQ(e->lowerDepth, 24);
     EXPECT_NE(e->move, NoMove);
@@ -155,8 +155,8 @@ TEST(Search, AVerificationWithoutAMoveStoresTheCutoffWithMoveZero) {
     Move best = 1;
     EXPECT_EQ(searchHere(24, 2, 0, -301, -300, 1, &best), 0);
     EXPECT_EQ(best, NoMove);
-    const TransEntry* e = transProbe(positionKey(pos));
-    ASSERT_NE(e, nullptr);  // a stalemate found by searching the moves is returned unstored
+    const std::optional<TransEntry> e = probed();
+    ASSERT_TRUE(e);  // a stalemate found by searching the moves is returned unstored
     EXPECT_EQ(e->lowerBound, 0);
     EXPECT_EQ(e->lowerDepth, 24);
     EXPECT_EQ(e->upperDepth, 0);
@@ -187,7 +187,7 @@ TEST(Search, StopReturnsZeroAndStoresNothing) {
         freshSearch();
         searchState.stop = 1;
         EXPECT_EQ(searchHere(24, 2, 0, -50, 50, nodeType), 0) << "node type " << nodeType;
-        EXPECT_EQ(transProbe(positionKey(pos)), nullptr) << "node type " << nodeType;
+        EXPECT_FALSE(probed()) << "node type " << nodeType;
     }
 }
 
@@ -211,8 +211,8 @@ TEST(Search, FutilityRaisesTheScoreEvenWhenEveryMoveIsPruned) {
             // Futility value equal to alpha: every move is pruned, none is made.
             EXPECT_EQ(searchHere(depth, 2, 0, alpha, alpha + 1, 1), alpha) << fen << " depth " << depth;
             EXPECT_EQ(mainWorker().nodes, 1u);
-            const TransEntry* e = transProbe(positionKey(pos));
-            ASSERT_NE(e, nullptr);
+            const std::optional<TransEntry> e = probed();
+            ASSERT_TRUE(e);
             EXPECT_EQ(e->upperBound, alpha);
             EXPECT_EQ(e->upperDepth, depth);
             EXPECT_EQ(e->lowerDepth, 0);

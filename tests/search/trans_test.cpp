@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -20,6 +21,13 @@ void setKey(HashKey k) {
 }
 HashKey keyOf(uint32_t low, uint32_t high) { return (HashKey{high} << 32) | low; }
 
+// Changes one entry in place, as a hand-made table for the replacement tests.
+template <class Change> void editEntry(uint64_t index, Change change) {
+    TransEntry e = transRead(index);
+    change(e);
+    transWrite(index, e);
+}
+
 class Trans : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -30,7 +38,7 @@ protected:
 
 TEST(TransSize, RequestsBecomePowersOfTwoWithinTheLimits) {
     struct Case { int request; int sizeMB; };
-    for (Case c : {Case{100, 64}, Case{10, 16}, Case{5000, 1024}, Case{16, 16}, Case{31, 16}, Case{32, 32},
+    for (Case c : {Case{100, 64}, Case{10, 16}, Case{5000, 4096}, Case{100000, 65536}, Case{16, 16}, Case{31, 16}, Case{32, 32},
                    Case{1023, 512}, Case{1024, 1024}, Case{128, 128}, Case{0, 16}, Case{-7, 16}})
         EXPECT_EQ(transSizeFor(c.request), c.sizeMB) << "request " << c.request;
 }
@@ -38,22 +46,25 @@ TEST(TransSize, RequestsBecomePowersOfTwoWithinTheLimits) {
 TEST_F(Trans, AllocationSetsTheGeometryAndClears) {
     transAllocate(100);
     EXPECT_EQ(trans.sizeMB, 64);
-    EXPECT_EQ(trans.size, 64 * 65536 + 4);
-    EXPECT_EQ(trans.mask, 64 * 65536 - 1);
+    EXPECT_EQ(trans.size, 64u * 65536 + 4);
+    EXPECT_EQ(trans.mask, 64u * 65536 - 1);
     setKey(keyOf(12345, 678));
     transStore(positionKey(pos), 0x1234, 8, 10, 20);
-    ASSERT_NE(transProbe(positionKey(pos)), nullptr);
+    ASSERT_TRUE(probed());
     nextDate();
     transResize(10);
     EXPECT_EQ(trans.sizeMB, 16);
-    EXPECT_EQ(trans.size, 16 * 65536 + 4);
-    EXPECT_EQ(trans.mask, 16 * 65536 - 1);
+    EXPECT_EQ(trans.size, 16u * 65536 + 4);
+    EXPECT_EQ(trans.mask, 16u * 65536 - 1);
     EXPECT_EQ(trans.currentDate, 0);
-    EXPECT_EQ(transProbe(positionKey(pos)), nullptr);
+    EXPECT_FALSE(probed());
     // Every entry is zero after a clear, the spare entries at the end included.
-    static const TransEntry zero{};
-    for (int i : {0, 1, trans.mask, trans.size - 1})
-        EXPECT_EQ(std::memcmp(&trans.entries[i], &zero, sizeof zero), 0) << "entry " << i;
+    for (uint64_t i : {uint64_t{0}, uint64_t{1}, trans.mask, trans.size - 1}) {
+        const TransEntry e = transRead(i);
+        EXPECT_EQ(e.keyLow | e.keyHigh | static_cast<uint32_t>(e.move), 0u) << "entry " << i;
+        EXPECT_EQ(e.lowerBound | e.upperBound | e.moveDepth | e.lowerDepth | e.upperDepth | e.deepest | e.date, 0)
+            << "entry " << i;
+    }
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -74,7 +85,7 @@ TEST_F(Trans, RefusedMemoryFallsBackToASmallerTable) {
     ASSERT_EQ(setrlimit(RLIMIT_AS, &old), 0);
     EXPECT_GE(sizeMB, 16);
     EXPECT_LT(sizeMB, 1024);
-    EXPECT_EQ(trans.mask, sizeMB * 65536 - 1);
+    EXPECT_EQ(trans.mask, static_cast<uint64_t>(sizeMB) * 65536 - 1);
     setKey(keyOf(99, 98));
     transStore(positionKey(pos), 0x777, 4, 1, 1);
     EXPECT_EQ(transMove(positionKey(pos)), 0x777);
@@ -99,13 +110,13 @@ TEST_F(Trans, ProbeMatchesBothHalvesAndRefreshesTheDate) {
     transStore(positionKey(pos), 0x4321, 12, 5, 30000);
     nextDate();
     setKey(keyOf(777, 2));  // same bucket, other high half
-    EXPECT_EQ(transProbe(positionKey(pos)), nullptr);
+    EXPECT_FALSE(probed());
     EXPECT_EQ(transMove(positionKey(pos)), NoMove);
     setKey(keyOf(777, 1));
     EXPECT_EQ(transMove(positionKey(pos)), 0x4321);
-    EXPECT_EQ(trans.entries[777].date, 0);  // transMove leaves the entry alone
-    const TransEntry* e = transProbe(positionKey(pos));
-    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(transRead(777).date, 0);  // transMove leaves the entry alone
+    const std::optional<TransEntry> e = probed();
+    ASSERT_TRUE(e);
     EXPECT_EQ(e->date, 1);
     EXPECT_EQ(e->lowerBound, 5);
     EXPECT_EQ(e->lowerDepth, 12);
@@ -117,8 +128,8 @@ TEST_F(Trans, BoundsAndMoveAreReplacedEachOnItsOwn) {
     setKey(keyOf(4242, 9));
     transStore(positionKey(pos), 0x1111, 20, 100, 30000);       // a deep lower bound
     transStore(positionKey(pos), NoMove, 8, -30000, 50);        // a shallow upper bound: the lower stays
-    const TransEntry* e = transProbe(positionKey(pos));
-    ASSERT_NE(e, nullptr);
+    std::optional<TransEntry> e = probed();
+    ASSERT_TRUE(e);
     EXPECT_EQ(e->lowerBound, 100);
     EXPECT_EQ(e->lowerDepth, 20);
     EXPECT_EQ(e->upperBound, 50);
@@ -126,10 +137,12 @@ TEST_F(Trans, BoundsAndMoveAreReplacedEachOnItsOwn) {
     EXPECT_EQ(e->move, 0x1111);               // a store with move 0 keeps the move
     EXPECT_EQ(e->moveDepth, 20);
     transStore(positionKey(pos), 0x2222, 8, 60, 30000);         // shallower lower bound and move: both kept
+    e = probed();
     EXPECT_EQ(e->lowerBound, 100);
     EXPECT_EQ(e->move, 0x1111);
     EXPECT_EQ(e->deepest, 20);
     transStore(positionKey(pos), 0x3333, 24, 70, 70);           // deeper: everything replaced
+    e = probed();
     EXPECT_EQ(e->lowerBound, 70);
     EXPECT_EQ(e->upperBound, 70);
     EXPECT_EQ(e->move, 0x3333);
@@ -142,34 +155,36 @@ TEST_F(Trans, VictimIsTheOldestThenTheShallowestThenTheFirst) {
     const int depths[4] = {10, 5, 5, 7};
     // Four keys of one bucket, placed by hand: entry low + i holds the key (low, i + 1).
     for (int i = 0; i < 4; ++i) {
-        TransEntry& e = trans.entries[low + i];
-        e = TransEntry{};
+        TransEntry e{};
         e.keyLow = low;
         e.keyHigh = static_cast<uint32_t>(i + 1);
         e.deepest = static_cast<uint8_t>(depths[i]);
         e.date = static_cast<uint16_t>(trans.currentDate);
+        transWrite(low + i, e);
     }
     setKey(keyOf(low, 99));
     transStore(positionKey(pos), 0x5555, 4, 1, 2);
-    EXPECT_EQ(trans.entries[low + 1].keyHigh, 99u);
-    EXPECT_EQ(trans.entries[low + 1].move, 0x5555);
-    EXPECT_EQ(trans.entries[low + 1].moveDepth, 4);
-    EXPECT_EQ(trans.entries[low + 1].lowerDepth, 4);
-    EXPECT_EQ(trans.entries[low + 1].upperDepth, 4);
-    EXPECT_EQ(trans.entries[low + 2].keyHigh, 3u);
+    EXPECT_EQ(transRead(low + 1).keyHigh, 99u);
+    EXPECT_EQ(transRead(low + 1).move, 0x5555);
+    EXPECT_EQ(transRead(low + 1).moveDepth, 4);
+    EXPECT_EQ(transRead(low + 1).lowerDepth, 4);
+    EXPECT_EQ(transRead(low + 1).upperDepth, 4);
+    EXPECT_EQ(transRead(low + 2).keyHigh, 3u);
 
     // An entry of an earlier search goes before any current one, however deep it is.
     nextDate();
-    for (int i = 0; i < 4; ++i) trans.entries[low + i].date = static_cast<uint16_t>(trans.currentDate);
-    trans.entries[low + 3].date = static_cast<uint16_t>(trans.currentDate - 1);
-    trans.entries[low + 3].deepest = 200;
+    for (int i = 0; i < 4; ++i) editEntry(low + i, [](TransEntry& e) { e.date = static_cast<uint16_t>(trans.currentDate); });
+    editEntry(low + 3, [](TransEntry& e) {
+        e.date = static_cast<uint16_t>(trans.currentDate - 1);
+        e.deepest = 200;
+    });
     setKey(keyOf(low, 100));
     transStore(positionKey(pos), NoMove, 6, -30000, 30000);
-    EXPECT_EQ(trans.entries[low + 3].keyHigh, 100u);
-    EXPECT_EQ(trans.entries[low + 3].moveDepth, 0);   // no move, no bounds: their depths are 0
-    EXPECT_EQ(trans.entries[low + 3].lowerDepth, 0);
-    EXPECT_EQ(trans.entries[low + 3].upperDepth, 0);
-    EXPECT_EQ(trans.entries[low + 3].deepest, 6);
+    EXPECT_EQ(transRead(low + 3).keyHigh, 100u);
+    EXPECT_EQ(transRead(low + 3).moveDepth, 0);   // no move, no bounds: their depths are 0
+    EXPECT_EQ(transRead(low + 3).lowerDepth, 0);
+    EXPECT_EQ(transRead(low + 3).upperDepth, 0);
+    EXPECT_EQ(transRead(low + 3).deepest, 6);
 }
 
 TEST_F(Trans, TheLastBucketStaysInsideTheArray) {
@@ -182,7 +197,7 @@ TEST_F(Trans, TheLastBucketStaysInsideTheArray) {
         setKey(keyOf(low, h));
         EXPECT_EQ(transMove(positionKey(pos)), static_cast<Move>(h));
     }
-    EXPECT_EQ(trans.entries[trans.mask + 3].keyHigh, 4u);  // the bucket's last entry
+    EXPECT_EQ(transRead(trans.mask + 3).keyHigh, 4u);  // the bucket's last entry
 }
 
 TEST_F(Trans, MateScoresAreStoredAsDistancesFromTheNode) {

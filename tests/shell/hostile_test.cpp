@@ -226,13 +226,22 @@ TEST_F(Hostile, NumbersFarOutOfRangeForOptions) {
         const char* value;
         const char* sizeMB;
     };
-    const Case cases[] = {{"-5", "16"}, {"99999999999999", "1024"}, {"-99999999999999", "16"},
-                          {"0", "16"},  {"abc", "16"},              {"100", "64"},
-                          {"2147483648", "1024"}, {"17x", "16"}};
+    // "max": the largest table, or as large as the machine's memory allows when that is less.
+    const Case cases[] = {{"-5", "16"}, {"99999999999999", "max"}, {"-99999999999999", "16"},
+                          {"0", "16"},  {"abc", "16"},             {"100", "64"},
+                          {"2147483648", "max"}, {"17x", "16"}};
     for (const Case& c : cases) {
         send(std::string("setoption name Hash value ") + c.value + "\n");
         ASSERT_TRUE(sendLine(engine, "trans"));
-        EXPECT_EQ(displayValue(ready(), "sizeMB"), c.sizeMB) << "Hash value " << c.value;
+        const std::string sizeMB = displayValue(ready(), "sizeMB");
+        if (std::string(c.sizeMB) == "max") {
+            const int mb = std::atoi(sizeMB.c_str());
+            EXPECT_GE(mb, 1024) << "Hash value " << c.value;
+            EXPECT_LE(mb, 65536) << "Hash value " << c.value;
+            EXPECT_EQ(mb & (mb - 1), 0) << "Hash value " << c.value;
+        } else {
+            EXPECT_EQ(sizeMB, c.sizeMB) << "Hash value " << c.value;
+        }
         ASSERT_TRUE(sendLine(engine, "setoption name Hash value 16"));
     }
     for (const char* value : {"-5", "99999999999999", "-99999999999999", "x"}) {

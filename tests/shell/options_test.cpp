@@ -83,7 +83,7 @@ TEST(Options, SpinsAreClampedAndNamesMayHaveSeveralWords) {
 TEST(Options, UciAnnouncesTheDefaultsNotTheCurrentValues) {
     Lines out = engineOutput(
         "setoption name Moves value 21\nsetoption name Hash value 64\nsetoption name Move Overhead value 0\nuci\n");
-    EXPECT_EQ(countOf(out, "option name Hash type spin default 128 min 16 max 1024"), 1);
+    EXPECT_EQ(countOf(out, "option name Hash type spin default 128 min 16 max 65536"), 1);
     EXPECT_EQ(countOf(out, "option name Moves type spin default 25 min 20 max 30"), 1);
     EXPECT_EQ(countOf(out, "option name Move Overhead type spin default 10 min 0 max 5000"), 1);
 }
