@@ -283,6 +283,23 @@ void pipeCases(long long expectedNodes) {
         e.send("quit\n");
     }
     {
+        // Four threads: all of them search, all of them stop for the bestmove.
+        Engine e;
+        if (!startPiped(e)) return;
+        e.send("setoption name Threads value 4\nposition startpos\ngo infinite\n");
+        pause(500);
+        auto sent = Clock::now();
+        e.send("stop\n");
+        Line best;
+        bool stopped = e.waitFor("bestmove", 2000, &best);
+        int took = stopped ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(best.at - sent).count()) : -1;
+        report("Threads 4: go infinite, stop answers bestmove within 200 ms", stopped && took <= 200,
+               "took " + std::to_string(took) + " ms");
+        e.send("quit\n");
+        int code = e.waitExit(2000);
+        report("Threads 4: quit exits with code 0", code == 0, "exit code " + std::to_string(code));
+    }
+    {
         Engine e;
         if (!startPiped(e)) return;
         e.send("go infinite\n");
