@@ -1,6 +1,7 @@
 // Stop latency: how long a GUI waits for "bestmove" after "stop". The engine binary runs as a
 // child process over pipes; each of the stops comes during a "go infinite" from a middlegame,
-// at a different moment. Prints the median and the maximum.
+// at a different moment. Prints the median and the maximum. Arguments: the number of stops
+// (20) and of threads (1).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,12 +21,14 @@ double msSince(Clock::time_point t) { return std::chrono::duration<double, std::
 
 int main(int argc, char** argv) {
     const int stops = argc > 1 ? std::atoi(argv[1]) : 20;
+    const int threads = argc > 2 ? std::atoi(argv[2]) : 1;
     EngineProcess engine;
     if (!startEngine(engine, KESTRIN_BINARY)) {
         std::printf("cannot start %s\n", KESTRIN_BINARY);
         return 1;
     }
     sendLine(engine, "uci");
+    sendLine(engine, "setoption name Threads value " + std::to_string(threads));
     bool found = false;
     waitFor(engine, "uciok", 5000, &found);
     if (!found) return 1;
@@ -46,8 +49,8 @@ int main(int argc, char** argv) {
     sendLine(engine, "quit");
     waitExit(engine, 5000);
     std::sort(latencies.begin(), latencies.end());
-    std::printf("%d stops: median %.2f ms, maximum %.2f ms\n", stops, latencies[latencies.size() / 2],
-                latencies.back());
+    std::printf("%d stops at %d threads: median %.2f ms, maximum %.2f ms\n", stops, threads,
+                latencies[latencies.size() / 2], latencies.back());
     std::printf("stop: %.2f ms median\n", latencies[latencies.size() / 2]);
     return 0;
 }
