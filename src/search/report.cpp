@@ -69,25 +69,31 @@ void printCurrMove(const Worker& w, Move move, int rootDepth) {
               text, w.rootMoveIndex + 1);
 }
 
-void printFinalLine(Worker& w) {
+void printLineOf(Worker& w, int depth, int multipv, int score, Move move) {
     const Position& pos = w.pos;
     const int elapsed = elapsedMs();
     const uint64_t nodes = totalNodes();
     const uint64_t nps = nodes * 1000 / static_cast<uint64_t>(elapsed > 1 ? elapsed : 1);
     char scoreWords[ScoreTextSize];
     char pv[PvTextSize] = "";
-    if (w.bestMove != NoMove) {
-        scoreText(w.bestScore, scoreWords);
-        pvText(w.pos, w.bestMove, pv);
+    if (move != NoMove) {
+        scoreText(score, scoreWords);
+        pvText(w.pos, move, pv);
     } else {
         // No legal move: mated, or stalemate.
         const int inCheck = pos.turn == White ? attackedBy<Black>(pos, listOf(pos, White).king)
                                               : attackedBy<White>(pos, listOf(pos, Black).king);
         std::snprintf(scoreWords, sizeof scoreWords, "%s", inCheck ? "mate 0" : "cp 0");
     }
-    printLine("info depth %d seldepth %d score %s nodes %" PRIu64 " nps %" PRIu64 " hashfull %d time %d%s%s",
-              w.completedDepth > 0 ? w.completedDepth : 1, w.seldepth, scoreWords, nodes, nps, transHashfull(),
-              elapsed, pv[0] ? " pv " : "", pv);
+    char line[32] = "";
+    if (multipv > 0) std::snprintf(line, sizeof line, " multipv %d", multipv);
+    printLine("info depth %d seldepth %d%s score %s nodes %" PRIu64 " nps %" PRIu64 " hashfull %d time %d%s%s", depth,
+              w.seldepth, line, scoreWords, nodes, nps, transHashfull(), elapsed, pv[0] ? " pv " : "", pv);
+}
+
+void printFinalLine(Worker& w) {
+    printLineOf(w, w.completedDepth > 0 ? w.completedDepth : 1, searchState.multiPV > 1 ? 1 : 0, w.bestScore,
+                w.bestMove);
 }
 
 void printBestMove(Worker& w) {

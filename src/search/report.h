@@ -18,4 +18,6 @@ void printCurrMove(const Worker& w, Move move, int rootDepth);
 // The line that closes every search: last completed depth, selective depth, score, counts,
 // table use, time and the line to be played.
 void printFinalLine(Worker& w);
+// That line for one move and score at a depth; multipv 0 leaves the field out.
+void printLineOf(Worker& w, int depth, int multipv, int score, Move move);
 void printBestMove(Worker& w);

@@ -108,7 +108,7 @@ template <Colour Us> int rootSearchNext(Worker& w, int depth, int n, Move* moves
             if (score > alpha) {
                 alpha = score;
                 scores[i] = score;
-                if (w.id == 0) printPvLine(w, score, m, depth);
+                if (w.id == 0 && searchState.multiPV <= 1) printPvLine(w, score, m, depth);
                 w.scoreDrop = w.bestScore <= w.lastBestScore - 50 ? 1 : 0;
                 if (w.scoreDrop) w.easyMove = 0;
             }
@@ -178,6 +178,49 @@ void prepareWorker(Worker& w) {
     clearHistory(w.history);
 }
 
+// With MultiPV K: one pass of the root search per line over the moves no earlier pass chose;
+// the lines are printed, best first, once the iteration is complete. The driver's signals
+// are the first pass's. Returns what the first pass returned.
+template <Colour Us> int searchLines(Worker& w, int it, int depth, int n, Move* moves, int* scores) {
+    const SearchState& st = searchState;
+    const int lines = std::min(st.multiPV, n);
+    Move lineMove[MaxMoves];
+    int lineScore[MaxMoves + 1];
+    int finished = 0;
+    int failHigh = 0, easy = 0, drop = 0, firstScore = 0;
+    Move firstMove = NoMove;
+    for (int k = 0; k < lines; ++k) {
+        const int done = it == 1 ? rootSearchFirst<Us>(w, depth, n - k, moves + k, scores + k)
+                                 : rootSearchNext<Us>(w, depth, n - k, moves + k, scores + k);
+        if (k == 0) {
+            finished = done;
+            failHigh = w.rootFailHigh;
+            easy = w.easyMove;
+            drop = w.scoreDrop;
+            firstMove = w.bestMove;
+            firstScore = w.bestScore;
+        }
+        if (!done) break;
+        lineMove[k] = moves[k];  // each pass sorts its moves, best first
+        lineScore[k] = w.bestScore;
+        if (k == lines - 1) {
+            sortMoves(lines, lineMove, lineScore);
+            for (int i = 0; i < lines; ++i) printLineOf(w, it, i + 1, lineScore[i], lineMove[i]);
+        }
+    }
+    w.rootFailHigh = failHigh;
+    w.easyMove = easy;
+    w.scoreDrop = drop;
+    w.bestMove = firstMove;
+    w.bestScore = firstScore;
+    // A later line that scores higher than the first is the one to play.
+    if (finished) {
+        w.multiPvBest = lineScore[0] > firstScore ? lineMove[0] : firstMove;
+        w.multiPvScore = lineScore[0] > firstScore ? lineScore[0] : firstScore;
+    }
+    return finished;
+}
+
 // Thread 0's iterations with every stop rule.
 template <Colour Us> void deepen(Worker& w, const GoRequest& request) {
     SearchState& st = searchState;
@@ -188,15 +231,25 @@ template <Colour Us> void deepen(Worker& w, const GoRequest& request) {
         st.depthLimited = 1;
         st.maxDepth = 4;
     }
+    w.multiPvBest = NoMove;
     for (int depth = 4, it = 1;; ++it) {
         w.iteration = it;
         w.rootFailHigh = 0;
         w.scoreDrop = 0;
-        const int finished = it == 1 ? rootSearchFirst<Us>(w, depth, n, moves, scores)
-                                     : rootSearchNext<Us>(w, depth, n, moves, scores);
+        int finished;
+        if (st.multiPV > 1 && w.id == 0)
+            finished = searchLines<Us>(w, it, depth, n, moves, scores);
+        else
+            finished = it == 1 ? rootSearchFirst<Us>(w, depth, n, moves, scores)
+                               : rootSearchNext<Us>(w, depth, n, moves, scores);
         if (finished) w.completedDepth = it;
         if (endOfIteration(w, it, n, scores) || depth + 4 >= 256) break;
         depth += 4;
+    }
+    if (w.multiPvBest != NoMove && w.completedDepth == w.iteration) {
+        // The line that outscored the first: its move and score are the search's answer.
+        w.bestMove = w.multiPvBest;
+        w.bestScore = w.multiPvScore;
     }
     // Stopped before any root move had a score: a legal move is still better than none.
     if (w.bestMove == NoMove && n > 0) w.bestMove = moves[0];

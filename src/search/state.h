@@ -16,6 +16,7 @@ struct SearchState {
     int uciMode;        // 1 once "uci" arrived
     int movesOption;    // "Moves": default moves to go, 20..30
     int moveOverhead;   // "Move Overhead": ms kept back from every time limit for the transport
+    int multiPV;        // "MultiPV": lines thread 0 searches and reports, 1..256
     int startTime;      // clock at the start of the search, ms
     // Set by commands during a search (thread 0's poll) and read by every thread.
     std::atomic<int> stop;

@@ -86,6 +86,8 @@ void resetWorker(Worker& w) {
     w.bestMove = NoMove;
     w.bestScore = w.lastBestScore = 0;
     w.rootFailHigh = w.easyMove = w.scoreDrop = w.lastScoreDrop = 0;
+    w.multiPvBest = NoMove;
+    w.multiPvScore = 0;
 }
 
 void setThreadCount(int n) {

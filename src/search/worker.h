@@ -32,6 +32,8 @@ struct Worker {
     int easyMove;
     int scoreDrop;
     int lastScoreDrop;
+    Move multiPvBest;  // with several lines: the best line of the last whole iteration
+    int multiPvScore;
 };
 
 // Thread 0's worker. Its position is the game position (shell/game.h): thread 0 searches the

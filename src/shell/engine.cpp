@@ -19,6 +19,7 @@ void startUp(int hashMB) {
     searchState.uciMode = 0;
     searchState.movesOption = DefaultMoves;
     searchState.moveOverhead = DefaultMoveOverhead;
+    searchState.multiPV = 1;
     transAllocate(hashMB);
     setThreadCount(1);  // thread 0's worker with its evaluation caches
     setStartPosition(pos);

@@ -161,6 +161,7 @@ const Option options[] = {
     {"Ponder", OptionType::Check, 0, 0, 1, [](int) {}},
     {"Move Overhead", OptionType::Spin, DefaultMoveOverhead, 0, 5000, [](int ms) { searchState.moveOverhead = ms; }},
     {"Threads", OptionType::Spin, 1, 1, MaxThreads, setThreadCount},
+    {"MultiPV", OptionType::Spin, 1, 1, MaxMoves, [](int lines) { searchState.multiPV = lines; }},
 };
 
 int isGoKeyword(const char* t) {

@@ -16,8 +16,8 @@
 //  - "go" searches at most 3 plies (shellLimits.goDepth bounds the request);
 //  - a search reads the rest of the input at its first poll, finds its end there and
 //    stops, so every search, "infinite" and "ponder" too, ends at its first poll; the link
-//    wraps resetSearchState (-Wl,--wrap) so that the first poll comes after FuzzPollNodes
-//    main-search nodes instead of 10000.
+//    wraps resetWorker (-Wl,--wrap) so that thread 0's first poll comes after FuzzPollNodes
+//    nodes instead of the engine's interval.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +36,9 @@
 #include "search/root.h"
 #include "search/state.h"
 #include "search/trans.h"
+#include "search/worker.h"
 #include "shell/engine.h"
+#include "shell/game.h"
 #include "shell/input.h"
 
 namespace {
@@ -173,6 +175,9 @@ void resetEngine() {
     resetInput();
     searchState.uciMode = 0;
     searchState.movesOption = 25;
+    searchState.moveOverhead = 10;
+    searchState.multiPV = 1;
+    setThreadCount(1);
     resetSearchState();
     searchStarted = 0;
     allocateEvalCaches(mainWorker().caches);
@@ -202,33 +207,34 @@ void keepArtifactsHere(int* argc, char*** argv) {
 
 // Routines wrapped at the link (-Wl,--wrap with their linker names), seen from the shell.
 extern "C" {
-void __real__Z16resetSearchStatev();
-void __real__Z9runSearchRK9GoRequest(const GoRequest& request);
-void __real__Z8walkEvalii(int depth, int ply);
-void __real__Z11walkComplexii(int depth, int ply);
+void __real__Z11resetWorkerR6Worker(Worker& w);
+void __real__Z9runSearchRK8PositionRK9GoRequest(const Position& root, const GoRequest& request);
+void __real__Z8walkEvalR6Workerii(Worker& w, int depth, int ply);
+void __real__Z11walkComplexR6Workerii(Worker& w, int depth, int ply);
 uint64_t __real__Z5perftR8Positioni(Position& game, int depth);
 
-// Every reset, and each "go" starts with one, brings the first poll forward.
-void __wrap__Z16resetSearchStatev() {
-    __real__Z16resetSearchStatev();
-    mainWorker().pollCountdown = FuzzPollNodes;
+// Every reset of thread 0's counters, and each "go" starts with one, brings the first poll forward.
+void __wrap__Z11resetWorkerR6Worker(Worker& w) {
+    __real__Z11resetWorkerR6Worker(w);
+    if (&w != &mainWorker()) return;
+    w.pollCountdown = FuzzPollNodes;
     searchStarted = 1;
 }
 
 // A search or a walk must leave the game position exactly as it found it.
-void __wrap__Z9runSearchRK9GoRequest(const GoRequest& request) {
+void __wrap__Z9runSearchRK8PositionRK9GoRequest(const Position& root, const GoRequest& request) {
     keepGame();
-    __real__Z9runSearchRK9GoRequest(request);
+    __real__Z9runSearchRK8PositionRK9GoRequest(root, request);
     checkGameKept("go");
 }
-void __wrap__Z8walkEvalii(int depth, int ply) {
+void __wrap__Z8walkEvalR6Workerii(Worker& w, int depth, int ply) {
     keepGame();
-    __real__Z8walkEvalii(depth, ply);
+    __real__Z8walkEvalR6Workerii(w, depth, ply);
     checkGameKept("eval");
 }
-void __wrap__Z11walkComplexii(int depth, int ply) {
+void __wrap__Z11walkComplexR6Workerii(Worker& w, int depth, int ply) {
     keepGame();
-    __real__Z11walkComplexii(depth, ply);
+    __real__Z11walkComplexR6Workerii(w, depth, ply);
     checkGameKept("complex");
 }
 uint64_t __wrap__Z5perftR8Positioni(Position& game, int depth) {

@@ -606,4 +606,77 @@ TEST(AnalysisProtocol, GoMateFindsTheMateAndStopsByItself) {
     untilBestmove(engine, 2000);
 }
 
+// The MultiPV lines of a search: per depth, the (multipv index, score in centipawns, first move).
+struct PvLine { int index; int score; std::string move; };
+std::map<int, std::vector<PvLine>> multiPvLines(const Lines& lines, bool* closing = nullptr) {
+    std::map<int, std::vector<PvLine>> byDepth;
+    size_t last = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find(" multipv ") != std::string::npos) last = i;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto w = words(lines[i]);
+        const auto mpv = std::find(w.begin(), w.end(), "multipv");
+        const auto score = std::find(w.begin(), w.end(), "score");
+        const auto pv = std::find(w.begin(), w.end(), "pv");
+        if (w.size() < 3 || w[0] != "info" || mpv == w.end() || score + 2 >= w.end() || pv + 1 >= w.end()) continue;
+        // The closing line, the last of them, repeats line 1.
+        if (i == last) {
+            if (closing) *closing = std::stoi(mpv[1]) == 1;
+            continue;
+        }
+        const int cp = score[1] == "mate" ? (std::stoi(score[2]) > 0 ? 100000 : -100000) : std::stoi(score[2]);
+        byDepth[std::stoi(w[2])].push_back({std::stoi(mpv[1]), cp, pv[1]});
+    }
+    return byDepth;
+}
+
+TEST(AnalysisProtocol, MultiPvGivesDistinctLinesBestFirst) {
+    EngineProcess engine;
+    start(engine);
+    bool closing = false;
+    const Lines lines = search(engine, {"setoption name MultiPV value 3", Middlegame, "go depth 7"});
+    const auto byDepth = multiPvLines(lines, &closing);
+    EXPECT_TRUE(closing) << "the closing line carries multipv 1";
+    ASSERT_EQ(byDepth.size(), 7u);
+    for (const auto& [depth, pvs] : byDepth) {
+        ASSERT_EQ(pvs.size(), 3u) << "depth " << depth;
+        std::set<std::string> moves;
+        for (size_t k = 0; k < pvs.size(); ++k) {
+            EXPECT_EQ(pvs[k].index, static_cast<int>(k) + 1) << "depth " << depth;
+            if (k > 0) {
+                EXPECT_LE(pvs[k].score, pvs[k - 1].score) << "depth " << depth;
+            }
+            moves.insert(pvs[k].move);
+        }
+        EXPECT_EQ(moves.size(), 3u) << "depth " << depth;
+    }
+    EXPECT_EQ(words(lines.back())[1], byDepth.at(7)[0].move);  // line 1 is the move played
+}
+
+TEST(AnalysisProtocol, MultiPvKeepsAClearBestMoveFirst) {
+    // A queen hangs: taking it is best whatever the number of lines.
+    const char* fen = "position fen 4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1";
+    EngineProcess one, three;
+    start(one);
+    start(three);
+    const Lines single = search(one, {fen, "go depth 6"});
+    const Lines lines = search(three, {"setoption name MultiPV value 3", fen, "go depth 6"});
+    EXPECT_EQ(words(single.back())[1], "d2d5");
+    EXPECT_EQ(words(lines.back())[1], words(single.back())[1]);
+    EXPECT_EQ(multiPvLines(lines).at(6)[0].move, "d2d5");
+}
+
+TEST(AnalysisProtocol, MultiPvAboveTheLegalMovesGivesEveryMoveOnce) {
+    EngineProcess engine;
+    start(engine);
+    // Three legal moves: the king's.
+    const Lines lines = search(engine, {"setoption name MultiPV value 10", "position fen 7k/8/8/8/8/8/8/K7 w - - 0 1", "go depth 4"});
+    for (const auto& [depth, pvs] : multiPvLines(lines)) {
+        std::set<std::string> moves;
+        for (const PvLine& l : pvs) moves.insert(l.move);
+        EXPECT_EQ(pvs.size(), 3u) << "depth " << depth;
+        EXPECT_EQ(moves, (std::set<std::string>{"a1a2", "a1b1", "a1b2"})) << "depth " << depth;
+    }
+}
+
 }  // namespace
