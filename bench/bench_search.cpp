@@ -1,6 +1,7 @@
 // Search speed over the bench positions (the ones "kestrin bench" searches), each from a new
 // game. The node total is the engine's signature; the rate is the median of several passes
-// (3 by default, or the number given as the first argument).
+// (3 by default, or the number given as the first argument). A second argument searches that
+// many lines (MultiPV), for the cost of analysis.
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
@@ -8,12 +9,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "search/state.h"
 #include "shell/engine.h"
 #include "shell/uci.h"
 
 int main(int argc, char** argv) {
     const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     startUp(BenchHashMB);
+    searchState.multiPV = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
     std::vector<double> rates;
     std::vector<uint64_t> counts;
     uint64_t total = 0;
@@ -38,7 +41,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < benchCaseCount(); ++i)
         std::printf("%-72s depth %2d  %10" PRIu64 " nodes\n", benchCase(i).fen, benchCase(i).depth, counts[i]);
     std::sort(rates.begin(), rates.end());
-    std::printf("total nodes %" PRIu64 "\n", total);
+    double seconds = 0;
+    for (double r : rates) seconds += static_cast<double>(total) / r;
+    std::printf("total nodes %" PRIu64 ", %.2f s a pass, %d line(s)\n", total, seconds / passes, searchState.multiPV);
     std::printf("search: %.0f nodes/s\n", rates[rates.size() / 2]);
     shutDown();
     return 0;
