@@ -10,6 +10,10 @@
 
 namespace {
 
+// A quiet move late in the list whose cut-off ratio is below this (of the picker's full
+// 16384, 60%) is searched one ply shallower first.
+constexpr int ReductionRatio = 9830;
+
 // The evaluation speaks for White; the searches want the side to move's view and window.
 template <Colour Us> inline int staticScore(Worker& w, int alpha, int beta) {
     if constexpr (Us == White)
@@ -241,20 +245,19 @@ int search(Worker& w, int depth, int ply, int inCheck, int alpha, int beta, int 
     if (boundedByRules<Us>(pos, ply, alpha, beta, settled)) return settled;
 
     Move hashMove = NoMove;
-    if (TransEntry stored; transProbe(positionKey(pos), stored)) {
-        const TransEntry* e = &stored;
-        hashMove = e->move;
+    if (TransEntry e; transProbe(positionKey(pos), e)) {
+        hashMove = e.move;
         if (nodeType != 0) {
-            int v = -Infinity, u = Infinity;
-            if (e->lowerDepth >= depth) {
-                v = scoreFromTrans(e->lowerBound, ply);
-                if (v >= beta) return v;
+            int lower = -Infinity, upper = Infinity;
+            if (e.lowerDepth >= depth) {
+                lower = scoreFromTrans(e.lowerBound, ply);
+                if (lower >= beta) return lower;
             }
-            if (e->upperDepth >= depth) {
-                u = scoreFromTrans(e->upperBound, ply);
-                if (u <= alpha) return u;
+            if (e.upperDepth >= depth) {
+                upper = scoreFromTrans(e.upperBound, ply);
+                if (upper <= alpha) return upper;
             }
-            if (v == u) return v;
+            if (lower == upper) return lower;
         }
     }
 
@@ -285,9 +288,9 @@ int search(Worker& w, int depth, int ply, int inCheck, int alpha, int beta, int 
                 }
             } else {
                 // A pass proves no mate: the cut-off is capped below the mate scores.
-                const int v = s > MateBound ? MateBound : s;
-                transStore(positionKey(pos), NoMove, depth, v, Infinity);
-                return v;
+                const int capped = s > MateBound ? MateBound : s;
+                transStore(positionKey(pos), NoMove, depth, capped, Infinity);
+                return capped;
             }
         }
     }
@@ -335,7 +338,7 @@ int search(Worker& w, int depth, int ply, int inCheck, int alpha, int beta, int 
                 if (st.stop) return 0;
                 if (s <= alpha) continue;
             }
-            if (depth > 8 && !checkFlag && movesSearched >= 3 && picker.historyRatio < 9830 && !inCheck) {
+            if (depth > 8 && !checkFlag && movesSearched >= 3 && picker.historyRatio < ReductionRatio && !inCheck) {
                 ext = -4;
                 reduced = 1;
             }
