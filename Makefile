@@ -1,12 +1,14 @@
 # Thin wrapper over CMake: `make run` builds and starts the engine, `make test` builds and runs every test.
 # `make windows` cross-builds the Windows engine with mingw-w64 into build-windows.
 # `make profile-build` builds build-pgo/kestrin from a profile of pgo/train.txt (ARCH=native or
-# ARCH=x86-64-v2 for -march, CXX=clang++ for clang); `make profile-test` tests that build.
+# ARCH=x86-64-v2 for -march, PGO_CXX=g++ or clang++); `make profile-test` tests that build.
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
 PGO_GEN ?= build-pgo-gen
 PGO_BUILD ?= build-pgo
 ARCH ?=
+# clang's profile build measured faster than g++'s (README, Speed); g++ when clang is missing.
+PGO_CXX ?= $(if $(shell command -v clang++ && command -v llvm-profdata),clang++,g++)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all build run test bench windows profile-build profile-test clean
@@ -42,7 +44,7 @@ windows:
 
 # Both directories start afresh: stale counts would add to the new ones, and CMake does not
 # know that the objects depend on the profile.
-PGO_CONFIGURE = -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(CXX) -DKESTRIN_ARCH=$(ARCH) \
+PGO_CONFIGURE = -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(PGO_CXX) -DKESTRIN_ARCH=$(ARCH) \
   -DKESTRIN_PROFILE_DIR=$(CURDIR)/$(PGO_GEN)/profile
 profile-build:
 	rm -rf $(PGO_GEN) $(PGO_BUILD)
