@@ -143,6 +143,49 @@ template <Colour Us> int generateCaptures(const Position& pos, Move* list) {
 }
 template <Colour Us> int generateQuiets(const Position& pos, Move* list) { return generate<Us, GenQuiets>(pos, list); }
 
+template <Colour Us> int isLegalOutOfCheck(Position& pos, Move m) {
+    constexpr Colour Them = opposite(Us);
+    // The king still stands on its square, which hides nothing: a line through it to the
+    // target would already give check.
+    if (moveType(m) == King) return !attackedBy<Them>(pos, moveTo(m));
+    if (moveSpecial(m)) {
+        // En passant takes two men off one line at once; rare enough to make.
+        UndoRecord undo;
+        makeMove<Us>(pos, undo, m);
+        const int legal = !attackedBy<Them>(pos, listOf(pos, Us).king);
+        unmakeMove<Us>(pos, undo, m);
+        return legal;
+    }
+    // Otherwise only a man pinned against the king and leaving the pin line is illegal.
+    const int k = listOf(pos, Us).king;
+    const int from = moveFrom(m);
+    const int d = queenStep[k - from];
+    if (d == 0 || d == queenStep[k - moveTo(m)]) return 1;
+    if (firstMan(pos, k, d) != from) return 1;
+    const int behind = firstMan(pos, from, d);
+    const int code = pos.board[behind];
+    return !((code & Them) && pieceReach[code][behind - k]);
+}
+
+namespace {
+
+template <Colour Us> inline bool inCheck(const Position& pos) {
+    return attackedBy<opposite(Us)>(pos, pos.lists[colourIndex(Us)].king);
+}
+
+// Legal moves in check: the evasions, less an en passant that opens a line on the king.
+template <Colour Us> inline int legalEvasions(Position& pos, Move* list) {
+    const int total = genEvasions<Us>(pos, list);
+    int n = 0;
+    for (int i = 0; i < total; i++)
+        if (!moveSpecial(list[i]) || isLegalOutOfCheck<Us>(pos, list[i])) list[n++] = list[i];
+    return n;
+}
+
+}  // namespace
+
+// Made and unmade rather than tested: unmaking a capture reorders the piece lists, and the
+// search's node counts (the bench signature) follow the order this leaves.
 template <Colour Us> int generateRootMoves(Position& pos, Move* list) {
     constexpr Colour Them = opposite(Us);
     Move all[MaxMoves];
@@ -157,17 +200,25 @@ template <Colour Us> int generateRootMoves(Position& pos, Move* list) {
     return n;
 }
 
-// Make, test and unmake are inlined into the counting loop: perft measures their speed.
+// Moves are tested before they are made, and the last ply is counted, not made.
 template <Colour Us> uint64_t perft(Position& pos, int depth) {
     constexpr Colour Them = opposite(Us);
     Move list[MaxMoves];
-    const int total = generateMoves<Us>(pos, list);
+    int total;
+    if (inCheck<Us>(pos)) {
+        total = legalEvasions<Us>(pos, list);
+    } else {
+        const int pseudo = generateMoves<Us>(pos, list);
+        total = 0;
+        for (int i = 0; i < pseudo; i++)
+            if (isLegalOutOfCheck<Us>(pos, list[i])) list[total++] = list[i];
+    }
+    if (depth < 2) return total;
     uint64_t leaves = 0;
     for (int i = 0; i < total; i++) {
         UndoRecord undo;
         makeMove<Us>(pos, undo, list[i]);
-        if (!attackedBy<Them>(pos, pos.lists[colourIndex(Us)].king))
-            leaves += depth < 2 ? 1 : perft<Them>(pos, depth - 1);
+        leaves += perft<Them>(pos, depth - 1);
         unmakeMove<Us>(pos, undo, list[i]);
     }
     return leaves;
@@ -191,5 +242,7 @@ template int generateQuiets<White>(const Position&, Move*);
 template int generateQuiets<Black>(const Position&, Move*);
 template int generateRootMoves<White>(Position&, Move*);
 template int generateRootMoves<Black>(Position&, Move*);
+template int isLegalOutOfCheck<White>(Position&, Move);
+template int isLegalOutOfCheck<Black>(Position&, Move);
 template uint64_t perft<White>(Position&, int);
 template uint64_t perft<Black>(Position&, int);

@@ -14,6 +14,10 @@ template <Colour Us> int generateRootMoves(Position& pos, Move* list); // legal 
 template <Colour Us> int genChecks(Position& pos, Move* list);         // quiet non-promoting checking moves
 template <Colour Us> int genEvasions(const Position& pos, Move* list); // moves out of check; 0 when not in check
 
+// 1 if Us's generated move m keeps Us's king safe, for a side not in check; only en passant
+// is made and unmade.
+template <Colour Us> int isLegalOutOfCheck(Position& pos, Move m);
+
 // Legal leaves at depth d below the position (d <= 1 counts the legal moves).
 template <Colour Us> uint64_t perft(Position& pos, int depth);
 uint64_t perft(Position& pos, int depth);  // for the side to move

@@ -232,7 +232,8 @@ TEST(MoveGen, InList) {
 }
 
 // Over perft trees: captures and quiets split the full list; quiets keep its order, the
-// captures too apart from the rank-7 pushes; the root list is the legal part in order.
+// captures too apart from the rank-7 pushes; the root list is the legal part in order, and
+// out of check the test without making agrees with making.
 template <Colour Us> void checkTree(int depth, uint64_t& nodes) {
     constexpr Colour Them = opposite(Us);
     Move list[MaxMoves];
@@ -269,11 +270,16 @@ template <Colour Us> void checkTree(int depth, uint64_t& nodes) {
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     ASSERT_EQ(a, b);
+    const bool checked = attackedBy<Them>(pos, listOf(pos, Us).king);
     for (Move m : all) {
+        const int tested = checked ? -1 : isLegalOutOfCheck<Us>(pos, m);
         UndoRecord undo;
         makeMove<Us>(pos, undo, m);
         nodes++;
         const bool ok = !attackedBy<Them>(pos, listOf(pos, Us).king);
+        if (!checked) {
+            ASSERT_EQ(tested, ok ? 1 : 0) << std::hex << m;
+        }
         if (ok) legal.push_back(m);
         if (ok && depth > 1) checkTree<Them>(depth - 1, nodes);
         unmakeMove<Us>(pos, undo, m);
