@@ -74,26 +74,7 @@ template <Colour Us> int isGoodTactical(const Position& pos, Move m) {
     return see<Us>(pos, m) >= 0 ? 1 : 0;
 }
 
-template <Colour Us> int isLegalMove(Position& pos, Move m) {
-    constexpr Colour Them = opposite(Us);
-    if (moveType(m) == King) return attackedBy<Them>(pos, moveTo(m)) ? 0 : 1;
-    if (moveSpecial(m)) {
-        UndoRecord undo;
-        makeMove<Us>(pos, undo, m);
-        int legal = attackedBy<Them>(pos, listOf(pos, Us).king) ? 0 : 1;
-        unmakeMove<Us>(pos, undo, m);
-        return legal;
-    }
-    // Only a man pinned against the king and leaving the pin line can be illegal here.
-    const int k = listOf(pos, Us).king;
-    const int from = moveFrom(m);
-    const int d = queenStep[k - from];
-    if (d == 0 || d == queenStep[k - moveTo(m)]) return 1;
-    if (firstMan(pos, k, d) != from) return 1;
-    int behind = firstMan(pos, from, d);
-    int code = pos.board[behind];
-    return (code & Them) && pieceReach[code][behind - k] ? 0 : 1;
-}
+template <Colour Us> int isLegalMove(Position& pos, Move m) { return isLegalOutOfCheck<Us>(pos, m); }
 
 template <Colour Us>
 int initMovePicker(Worker& w, Move hashMove, int ply, MovePicker& picker, int inCheck, Move* moves, int* scores) {

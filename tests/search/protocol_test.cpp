@@ -48,22 +48,6 @@ void start(EngineProcess& engine) {
     ASSERT_TRUE(readLine(engine, empty, 2000));
 }
 
-// The texts of the legal moves of a FEN position (nullptr: the start position).
-std::set<std::string> legalTexts(const char* fen) {
-    if (fen)
-        setTestPosition(fen);
-    else
-        setTestStart();
-    Move list[MaxMoves];
-    const int n = pos.turn == White ? generateRootMoves<White>(pos, list) : generateRootMoves<Black>(pos, list);
-    std::set<std::string> texts;
-    for (int i = 0; i < n; ++i) {
-        char t[6];
-        moveText(list[i], t);
-        texts.insert(t);
-    }
-    return texts;
-}
 
 // Lines up to the bestmove; fails the test when none comes in time.
 Lines untilBestmove(EngineProcess& engine, int timeoutMs) {

@@ -58,21 +58,6 @@ std::string bestmoveOf(const Lines& lines) {
     return word == "bestmove" ? move : "";
 }
 
-std::set<std::string> legalTexts(const char* fen) {
-    if (fen)
-        setTestPosition(fen);
-    else
-        setTestStart();
-    Move list[MaxMoves];
-    const int n = pos.turn == White ? generateRootMoves<White>(pos, list) : generateRootMoves<Black>(pos, list);
-    std::set<std::string> texts;
-    for (int i = 0; i < n; ++i) {
-        char t[6];
-        moveText(list[i], t);
-        texts.insert(t);
-    }
-    return texts;
-}
 
 constexpr const char* Middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
 

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "board/movegen.h"
+#include "board/notation.h"
 #include "board/position.h"
 
 namespace {
@@ -110,4 +112,20 @@ std::vector<PerftCase> loadPerftCases() {
         cases.push_back(c);
     }
     return cases;
+}
+
+std::set<std::string> legalTexts(const char* fen) {
+    if (fen)
+        setTestPosition(fen);
+    else
+        setTestStart();
+    Move list[MaxMoves];
+    const int n = pos.turn == White ? generateRootMoves<White>(pos, list) : generateRootMoves<Black>(pos, list);
+    std::set<std::string> texts;
+    for (int i = 0; i < n; ++i) {
+        char t[6];
+        moveText(list[i], t);
+        texts.insert(t);
+    }
+    return texts;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,3 +29,7 @@ struct PerftCase {
 
 // Every case of perft.epd in file order (the comment line skipped).
 std::vector<PerftCase> loadPerftCases();
+
+// The texts of the legal moves of a FEN position (nullptr: the start position), which becomes
+// the game position.
+std::set<std::string> legalTexts(const char* fen);
