@@ -12,7 +12,7 @@ constexpr int PollInterval = 1024;
 // No "nodes" limit.
 constexpr uint64_t NoNodeLimit = UINT64_MAX;
 
-struct SearchState {
+struct alignas(64) SearchState {
     int uciMode;        // 1 once "uci" arrived
     int movesOption;    // "Moves": default moves to go, 20..30
     int moveOverhead;   // "Move Overhead": ms kept back from every time limit for the transport

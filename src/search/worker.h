@@ -11,7 +11,7 @@
 // Everything a search changes belongs to the worker that runs it: its own copy of the
 // position (with the game's key history), its move-ordering memory, its evaluation caches,
 // its counters and the progress of its iterative deepening.
-struct Worker {
+struct alignas(64) Worker {
     int id;  // 0: the thread that runs the driver, polls the input and prints
     Position pos;
     EvalCaches caches;
