@@ -83,13 +83,26 @@ void writeSlot(TransSlot& slot, const TransEntry& e) {
 
 TransSlot* bucketOf(HashKey key) { return trans.entries + (key & trans.mask); }
 
-// The index in the bucket of the entry that holds the key, or -1; its contents in out.
+// The index in the bucket of the entry that holds the key, or -1; its contents in out. Only
+// the matching entry is unpacked.
 int findEntry(const TransSlot* bucket, HashKey key, TransEntry& out) {
     for (int i = 0; i < 4; ++i) {
-        out = readSlot(bucket[i]);
-        if (keyOf(out) == key) return i;
+        const uint64_t check = bucket[i].check.load(std::memory_order_relaxed);
+        const uint64_t data = bucket[i].data.load(std::memory_order_relaxed);
+        const uint64_t depths = bucket[i].depths.load(std::memory_order_relaxed);
+        if ((check ^ data ^ depths) != key) continue;
+        out = unpack(check, data, depths);
+        return i;
     }
     return -1;
+}
+
+// What the replacement compares: how many searches ago the entry was written, then its depth.
+int replacementValue(const TransSlot& slot) {
+    const uint64_t depths = slot.depths.load(std::memory_order_relaxed);
+    const int deepest = static_cast<uint8_t>(depths >> 24);
+    const int date = static_cast<uint16_t>(depths >> 32);
+    return trans.age[date & 255] * 256 - deepest;
 }
 
 template <Colour Us> void readLine(Position& pos, int i, Move move, Move* array) {
@@ -193,11 +206,9 @@ void transStore(HashKey key, Move move, int depth, int lower, int upper) {
     }
     // Oldest search first, then the shallowest; the first entry wins ties.
     int victim = 0;
-    e = readSlot(bucket[0]);
-    int worst = trans.age[e.date & 255] * 256 - e.deepest;
+    int worst = replacementValue(bucket[0]);
     for (int i = 1; i < 4; ++i) {
-        e = readSlot(bucket[i]);
-        const int value = trans.age[e.date & 255] * 256 - e.deepest;
+        const int value = replacementValue(bucket[i]);
         if (value > worst) {
             worst = value;
             victim = i;
