@@ -13,9 +13,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+double fractionalMsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 }  // namespace
 
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
             std::printf("no bestmove after stop %d\n", i + 1);
             return 1;
         }
-        latencies.push_back(msSince(sent));
+        latencies.push_back(fractionalMsSince(sent));
     }
     sendLine(engine, "quit");
     waitExit(engine, 5000);

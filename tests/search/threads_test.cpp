@@ -16,14 +16,6 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
-using Clock = std::chrono::steady_clock;
-
-int msSince(Clock::time_point t) {
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
-}
-
-bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
 void start(EngineProcess& engine, int threads) {
     ASSERT_TRUE(startEngine(engine));

@@ -12,6 +12,7 @@
 // instead of hanging it. A child still running when the EngineProcess goes away is killed.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,3 +67,11 @@ struct EngineRun {
 
 // Starts the engine, writes input, closes its input, collects all output and the exit code.
 EngineRun runEngine(std::string_view input, int timeoutMs = 10000);
+
+// Small helpers of the tests that watch the engine's lines and times.
+using Lines = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+inline int msSince(Clock::time_point t) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+inline bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
