@@ -234,8 +234,12 @@ TEST(SearchProtocol, CurrmoveLinesOnlyUnderUciAfterTheFirstSecond) {
             waitFor(engine, "uciok", 2000);
         }
         sendLine(engine, Middlegame);
-        sendLine(engine, "go movetime 1600");
-        const Lines lines = untilBestmove(engine, 5000);
+        // Long enough past the first second for some root moves to start, however slow the build.
+        sendLine(engine, "go infinite");
+        Lines lines = drain(engine, 3000);
+        sendLine(engine, "stop");
+        const Lines rest = untilBestmove(engine, 5000);
+        lines.insert(lines.end(), rest.begin(), rest.end());
         const int currmoves = countPrefix(lines, "info depth") - static_cast<int>(std::count_if(
             lines.begin(), lines.end(), [](const std::string& l) { return l.find(" score ") != std::string::npos; }));
         if (!uci) {

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -53,6 +52,20 @@ std::string bestmoveOf(const Lines& lines) {
 
 constexpr const char* Middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
 
+// The line with the values of its " time " and " nps " fields replaced by "*".
+std::string maskClock(const std::string& line) {
+    std::string out = line;
+    for (const char* field : {" time ", " nps "}) {
+        const size_t at = out.find(field);
+        if (at == std::string::npos) continue;
+        const size_t from = at + std::string(field).size();
+        size_t to = from;
+        while (to < out.size() && out[to] >= '0' && out[to] <= '9') ++to;
+        out.replace(from, to - from, "*");
+    }
+    return out;
+}
+
 // The lines of fixed-depth searches as the engine printed them before it had threads, with
 // time and rate masked; the one-thread engine must print them to the byte.
 TEST(Threads, OneThreadPrintsWhatTheEngineBeforeThreadsPrinted) {
@@ -68,7 +81,6 @@ TEST(Threads, OneThreadPrintsWhatTheEngineBeforeThreadsPrinted) {
         }
     }
     ASSERT_EQ(cases.size(), 5u);
-    const std::regex clock(" (time|nps) [0-9]+");
     for (size_t i = 0; i < cases.size(); ++i) {
         EngineProcess engine;
         // One case after a change of the thread count and back: the workers made anew search alike.
@@ -77,7 +89,7 @@ TEST(Threads, OneThreadPrintsWhatTheEngineBeforeThreadsPrinted) {
         for (const std::string& c : cases[i].first) sendLine(engine, c);
         Lines got;
         for (const std::string& l : untilBestmove(engine, 60000))
-            if (startsWith(l, "info") && l.find(" currmove ") == std::string::npos) got.push_back(std::regex_replace(l, clock, " $1 *"));
+            if (startsWith(l, "info") && l.find(" currmove ") == std::string::npos) got.push_back(maskClock(l));
             else if (startsWith(l, "bestmove")) got.push_back(l);
         EXPECT_EQ(got, cases[i].second) << cases[i].first.front();
     }
