@@ -1,6 +1,8 @@
 // Interface of the evaluation: static score of a Position, White's view.
 #pragma once
 
+#include <cstdint>
+
 #include "board/position.h"
 #include "board/types.h"
 
@@ -12,15 +14,16 @@ constexpr int EVAL_ROOK_PAWN_ENDING = 8;
 struct MaterialEntry;
 struct PawnEntry;
 
-// The material and pawn-structure caches one evaluating thread works with.
+// The material, pawn-structure and score caches one evaluating thread works with.
 struct EvalCaches {
     MaterialEntry* material;
     PawnEntry* pawns;
+    uint64_t* scores;  // full evaluations: see evaluate.cpp
 };
 
 // Start-up: build the Black halves of the square and rank tables by mirroring.
 void initEvalTables();
-// Allocates both caches cleared (material first; aborts when memory is short), after freeing
+// Allocates the caches cleared (material first; aborts when memory is short), after freeing
 // what the record held; the record must be zero-initialised or allocated before.
 void allocateEvalCaches(EvalCaches& caches);
 void freeEvalCaches(EvalCaches& caches);

@@ -239,6 +239,22 @@ Terms patternTerms(const Position& pos) {
     return t;
 }
 
+// The score cache keeps what the full evaluation returned, as one word per position: the key's
+// bits above the index, then the score plus ScoreBias in the low 16 bits. The bias keeps a
+// cleared (zero) slot from matching, and the index bits complete the key, so a hit is a match
+// of the whole key. The key is the position's with the castling squares' moved flags mixed in:
+// the shelter reads them and the position key does not hold them.
+constexpr int ScoreBias = 32768;
+template <Colour Us> constexpr uint64_t castlingBits(const Position& pos) {
+    return (pos.moved[relative<Us>(E1)] != 0) | (pos.moved[relative<Us>(H1)] != 0) << 1 |
+           (pos.moved[relative<Us>(A1)] != 0) << 2;
+}
+inline HashKey scoreKey(const Position& pos) {
+    // Any odd multiplier spreads the six bits over the whole word.
+    return positionKey(pos) ^ (castlingBits<White>(pos) | castlingBits<Black>(pos) << 3) * 0x9E3779B97F4A7C15ull;
+}
+inline uint64_t& scoreSlot(EvalCaches& caches, HashKey key) { return caches.scores[key & ScoreCacheMask]; }
+
 constexpr int EndgamePhase = 256;  // the phase of a board without pieces
 inline int blend(int phase, int mg, int eg) { return (phase * eg + (EndgamePhase - phase) * mg) / EndgamePhase; }
 
@@ -274,8 +290,10 @@ template int kingShelter<White>(const Position& pos, Square k);
 template int kingShelter<Black>(const Position& pos, Square k);
 
 int evaluate(const Position& pos, EvalCaches& caches, int alpha, int beta) {
-    // The two entries are usually out of the nearer caches; start both loads at once.
-    __builtin_prefetch(&caches.pawns[keyLow(pos.pawnKey) & EvalCacheMask]);
+    // The entries are usually out of the nearer caches; start the loads at once.
+    const HashKey key = scoreKey(pos);
+    __builtin_prefetch(&scoreSlot(caches, key));
+    __builtin_prefetch(&caches.pawns[keyLow(pos.pawnKey) & PawnCacheMask]);
     const MaterialEntry& material = probeMaterial(pos, caches);
     const int phase = material.phase;
     const int flags = material.flags;
@@ -295,6 +313,10 @@ int evaluate(const Position& pos, EvalCaches& caches, int alpha, int beta) {
         const int lazy = blend(phase, mg, eg);
         if (lazy - LazyMargin >= beta || lazy + LazyMargin <= alpha) return lazy;
     }
+
+    uint64_t& slot = scoreSlot(caches, key);
+    if ((slot & ~uint64_t{0xFFFF}) == (key & ~uint64_t{ScoreCacheMask}) && (slot & 0xFFFF) != 0)
+        return static_cast<int>(slot & 0xFFFF) - ScoreBias;
 
     if (flags & EVAL_SCALED) {
         if (ws == 0 && bs == 0) return 0;
@@ -329,6 +351,9 @@ int evaluate(const Position& pos, EvalCaches& caches, int alpha, int beta) {
     mg += wt.mg - bt.mg;
     eg += wt.eg - bt.eg;
 
-    const int score = blend(phase, mg, eg);
-    return score * (score > 0 ? ws : bs) / FullScale;
+    const int blended = blend(phase, mg, eg);
+    const int score = blended * (blended > 0 ? ws : bs) / FullScale;
+    if (score > -ScoreBias && score < ScoreBias)
+        slot = (key & ~uint64_t{ScoreCacheMask}) | static_cast<uint64_t>(score + ScoreBias);
+    return score;
 }

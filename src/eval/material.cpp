@@ -11,22 +11,27 @@
 void allocateEvalCaches(EvalCaches& caches) {
     freeEvalCaches(caches);
     // calloc clears every key half, sum, count, flag and scale to 0.
-    caches.material = static_cast<MaterialEntry*>(std::calloc(EvalCacheSize, sizeof(MaterialEntry)));
-    caches.pawns = static_cast<PawnEntry*>(std::calloc(EvalCacheSize, sizeof(PawnEntry)));
-    if (caches.material == nullptr || caches.pawns == nullptr) std::abort();  // the engine cannot go on without them
+    caches.material = static_cast<MaterialEntry*>(std::calloc(MaterialCacheSize, sizeof(MaterialEntry)));
+    caches.pawns = static_cast<PawnEntry*>(std::calloc(PawnCacheSize, sizeof(PawnEntry)));
+    caches.scores = static_cast<uint64_t*>(std::calloc(ScoreCacheSize, sizeof(uint64_t)));
+    // The engine cannot go on without them.
+    if (caches.material == nullptr || caches.pawns == nullptr || caches.scores == nullptr) std::abort();
 }
 
 void freeEvalCaches(EvalCaches& caches) {
     std::free(caches.material);
     std::free(caches.pawns);
+    std::free(caches.scores);
     caches.material = nullptr;
     caches.pawns = nullptr;
+    caches.scores = nullptr;
 }
 
 void clearEvalCaches(EvalCaches& caches) {
     // The same all-zero bytes as calloc's, so a cleared cache answers as a fresh one.
-    std::memset(caches.material, 0, EvalCacheSize * sizeof(MaterialEntry));
-    std::memset(caches.pawns, 0, EvalCacheSize * sizeof(PawnEntry));
+    std::memset(caches.material, 0, MaterialCacheSize * sizeof(MaterialEntry));
+    std::memset(caches.pawns, 0, PawnCacheSize * sizeof(PawnEntry));
+    std::memset(caches.scores, 0, ScoreCacheSize * sizeof(uint64_t));
 }
 
 namespace {
@@ -180,10 +185,10 @@ namespace {
 
 // Direct-mapped: the entry at the key's index is used as it is when both halves match, and is
 // computed anew over whatever it held otherwise.
-template <class Entry, void (*compute)(const Position&, Entry&)>
+template <class Entry, void (*compute)(const Position&, Entry&), uint32_t Mask>
 const Entry& probe(const Position& pos, Entry* cache, HashKey key) {
     const uint32_t low = keyLow(key), high = keyHigh(key);
-    Entry& e = cache[low & EvalCacheMask];
+    Entry& e = cache[low & Mask];
     if (e.keyLow != low || e.keyHigh != high) {
         compute(pos, e);
         e.keyLow = low;
@@ -195,9 +200,9 @@ const Entry& probe(const Position& pos, Entry* cache, HashKey key) {
 }  // namespace
 
 const MaterialEntry& probeMaterial(const Position& pos, EvalCaches& caches) {
-    return probe<MaterialEntry, computeMaterial>(pos, caches.material, pos.materialKey);
+    return probe<MaterialEntry, computeMaterial, MaterialCacheMask>(pos, caches.material, pos.materialKey);
 }
 
 const PawnEntry& probePawns(const Position& pos, EvalCaches& caches) {
-    return probe<PawnEntry, computePawns>(pos, caches.pawns, pos.pawnKey);
+    return probe<PawnEntry, computePawns, PawnCacheMask>(pos, caches.pawns, pos.pawnKey);
 }

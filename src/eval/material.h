@@ -30,8 +30,14 @@ struct PawnEntry {
     uint8_t blackSeventhRankPawns;
 };
 
-constexpr int EvalCacheSize = 131072;
-constexpr uint32_t EvalCacheMask = EvalCacheSize - 1;
+// A search meets few material balances but many pawn structures: the material cache is kept
+// small enough to stay in the nearer caches.
+constexpr int MaterialCacheSize = 8192;
+constexpr uint32_t MaterialCacheMask = MaterialCacheSize - 1;
+constexpr int PawnCacheSize = 131072;
+constexpr uint32_t PawnCacheMask = PawnCacheSize - 1;
+constexpr int ScoreCacheSize = 65536;
+constexpr uint32_t ScoreCacheMask = ScoreCacheSize - 1;
 
 // The entry of the position's key; computed and stored over the slot on a miss. A cleared
 // slot holds the all-zero entry, which a key of 0 finds as it stands.

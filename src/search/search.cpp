@@ -235,6 +235,7 @@ int search(Worker& w, int depth, int ply, int inCheck, int alpha, int beta, int 
     SearchState& st = searchState;
     Position& pos = w.pos;
     if (depth < 1) return quiesce<Us>(w, 0, ply, inCheck, alpha, beta);
+    transPrefetch(positionKey(pos));
     bestOut = NoMove;
     if (countNode(w, ply)) return 0;
     if (isDraw(pos)) return 0;

@@ -55,6 +55,14 @@ void transClear();
 void transFree();
 void setDate(int d);
 void nextDate();
+// Starts loading the key's bucket (96 bytes, up to three cache lines) so that a probe soon
+// after finds it near.
+inline void transPrefetch(HashKey key) {
+    const char* bucket = reinterpret_cast<const char*>(trans.entries + (key & trans.mask));
+    __builtin_prefetch(bucket);
+    __builtin_prefetch(bucket + 2 * sizeof(TransSlot));
+    __builtin_prefetch(bucket + 4 * sizeof(TransSlot) - 1);
+}
 // The entry of the key (its date refreshed) into out; 0 when there is none.
 int transProbe(HashKey key, TransEntry& out);
 // Bounds in the stored form (mate scores relative to the storing node).

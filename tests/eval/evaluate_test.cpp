@@ -74,6 +74,7 @@ TEST(Evaluate, HandWorkedPositions) {
     for (const EvalCase& c : cases) {
         ASSERT_TRUE(setEvalPosition(c.fen)) << c.name;
         EXPECT_EQ(fullEval(), c.score) << c.name;
+        EXPECT_EQ(fullEval(), c.score) << c.name << ", again from the score cache";
     }
 }
 
@@ -159,17 +160,19 @@ void checkMirror(SymmetryTally& tally) {
     ++tally.positions;
     if (mirrored != -score) {
         ++tally.exceptions;
-        MaterialEntry& slot = mainWorker().caches.material[keyLow(pos.materialKey) & EvalCacheMask];
+        // The scores below are computed afresh with changed scale factors: nothing cached may answer.
+        clearEvalCaches(mainWorker().caches);
+        probeMaterial(pos, mainWorker().caches);
+        MaterialEntry& slot = mainWorker().caches.material[keyLow(pos.materialKey) & MaterialCacheMask];
         EXPECT_TRUE(lowered) << "score " << score << " mirrored " << mirrored;
         EXPECT_FALSE(slot.whiteScale == original.blackScale && slot.blackScale == original.whiteScale)
             << "symmetric scales, score " << score << " mirrored " << mirrored;
         // Given the scale factors of the original, the mirror scores exactly the negation.
-        const MaterialEntry saved = slot;
         slot.whiteScale = original.blackScale;
         slot.blackScale = original.whiteScale;
         slot.flags = original.flags;
         EXPECT_EQ(fullEval(), -score);
-        slot = saved;
+        clearEvalCaches(mainWorker().caches);
     }
     restoreSnapshot(snap);
 }

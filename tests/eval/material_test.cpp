@@ -43,7 +43,7 @@ TEST(MaterialEntry, Cases) {
         EXPECT_EQ(e.blackScale, c.blackScale) << c.fen;
         EXPECT_EQ(e.keyLow, keyLow(pos.materialKey));
         EXPECT_EQ(e.keyHigh, keyHigh(pos.materialKey));
-        EXPECT_EQ(&e, &mainWorker().caches.material[keyLow(pos.materialKey) & EvalCacheMask]);
+        EXPECT_EQ(&e, &mainWorker().caches.material[keyLow(pos.materialKey) & MaterialCacheMask]);
     }
 }
 
@@ -67,7 +67,7 @@ TEST(MaterialEntry, BareKingsMatchTheClearedSlot) {
 // longer speaks for the bare kings.
 TEST(EvalCaches, ClearGivesTheFreshCacheBack) {
     ASSERT_TRUE(setEvalPosition("4k3/8/8/8/P7/P7/P7/4K3 w - - 0 1"));
-    const PawnEntry& stored = mainWorker().caches.pawns[keyLow(pos.pawnKey) & EvalCacheMask];
+    const PawnEntry& stored = mainWorker().caches.pawns[keyLow(pos.pawnKey) & PawnCacheMask];
     probePawns(pos, mainWorker().caches);
     ASSERT_NE(stored.keyLow | stored.keyHigh, 0u);
     mainWorker().caches.material[0].materialMg = 500;
@@ -135,7 +135,7 @@ TEST(PawnEntry, PositionsWithTheSamePawnsShareOneEntry) {
 // A probe that misses overwrites the slot; one that hits leaves it untouched.
 TEST(PawnEntry, HitKeepsTheStoredEntry) {
     ASSERT_TRUE(setEvalPosition("4k3/8/8/8/P7/P7/P7/4K3 w - - 0 1"));
-    PawnEntry& slot = mainWorker().caches.pawns[keyLow(pos.pawnKey) & EvalCacheMask];
+    PawnEntry& slot = mainWorker().caches.pawns[keyLow(pos.pawnKey) & PawnCacheMask];
     probePawns(pos, mainWorker().caches);
     slot.pawnMg = 1234;  // a hit returns the stored entry without recomputing it
     EXPECT_EQ(probePawns(pos, mainWorker().caches).pawnMg, 1234);
