@@ -5,3 +5,17 @@
 
 template <Colour Us> void makeMove(Position& pos, UndoRecord& undo, Move m);
 template <Colour Us> void unmakeMove(Position& pos, const UndoRecord& undo, Move m);
+
+// The position key after m, without making it, for fetching its table entry early: exact for
+// every move but promotions, castling and double steps that record an en-passant square.
+inline HashKey keyAfter(const Position& pos, Move m) {
+    const int from = moveFrom(m), to = moveTo(m);
+    const int code = pos.board[from];
+    HashKey key = positionKey(pos) ^ sideKey ^ squareKeys[code][from] ^ squareKeys[code][to];
+    if (const int captured = moveCaptured(m)) {
+        // En passant takes beside the target square.
+        const int victim = moveSpecial(m) && codeType(code) == Pawn ? to + (to > from ? -16 : 16) : to;
+        key ^= squareKeys[captured][victim];
+    }
+    return key;
+}

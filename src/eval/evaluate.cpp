@@ -239,19 +239,21 @@ Terms patternTerms(const Position& pos) {
     return t;
 }
 
-// The score cache keeps what the full evaluation returned, as one word per position: the key's
-// bits above the index, then the score plus ScoreBias in the low 16 bits. The bias keeps a
-// cleared (zero) slot from matching, and the index bits complete the key, so a hit is a match
-// of the whole key. The key is the position's with the castling squares' moved flags mixed in:
-// the shelter reads them and the position key does not hold them.
+// The score cache keeps what the full evaluation returned, one word per position: at the
+// index of the position key, its bits above the index with the castling squares' moved flags
+// mixed in (the shelter reads them; the position key does not hold them), then the score plus
+// ScoreBias in the low 16 bits. The bias keeps a cleared (zero) slot from matching.
 constexpr int ScoreBias = 32768;
-template <Colour Us> constexpr uint64_t castlingBits(const Position& pos) {
+constexpr uint64_t ScoreField = 0xFFFF;
+static_assert(ScoreCacheMask == ScoreField, "the index and the check together hold the whole key");
+template <Colour Us> inline uint64_t castlingBits(const Position& pos) {
     return (pos.moved[relative<Us>(E1)] != 0) | (pos.moved[relative<Us>(H1)] != 0) << 1 |
            (pos.moved[relative<Us>(A1)] != 0) << 2;
 }
-inline HashKey scoreKey(const Position& pos) {
+inline uint64_t scoreCheck(const Position& pos, HashKey key) {
     // Any odd multiplier spreads the six bits over the whole word.
-    return positionKey(pos) ^ (castlingBits<White>(pos) | castlingBits<Black>(pos) << 3) * 0x9E3779B97F4A7C15ull;
+    const uint64_t castling = (castlingBits<White>(pos) | castlingBits<Black>(pos) << 3) * 0x9E3779B97F4A7C15ull;
+    return (key ^ castling) & ~ScoreField;
 }
 inline uint64_t& scoreSlot(EvalCaches& caches, HashKey key) { return caches.scores[key & ScoreCacheMask]; }
 
@@ -291,7 +293,7 @@ template int kingShelter<Black>(const Position& pos, Square k);
 
 int evaluate(const Position& pos, EvalCaches& caches, int alpha, int beta) {
     // The entries are usually out of the nearer caches; start the loads at once.
-    const HashKey key = scoreKey(pos);
+    const HashKey key = positionKey(pos);
     __builtin_prefetch(&scoreSlot(caches, key));
     __builtin_prefetch(&caches.pawns[keyLow(pos.pawnKey) & PawnCacheMask]);
     const MaterialEntry& material = probeMaterial(pos, caches);
@@ -315,8 +317,8 @@ int evaluate(const Position& pos, EvalCaches& caches, int alpha, int beta) {
     }
 
     uint64_t& slot = scoreSlot(caches, key);
-    if ((slot & ~uint64_t{0xFFFF}) == (key & ~uint64_t{ScoreCacheMask}) && (slot & 0xFFFF) != 0)
-        return static_cast<int>(slot & 0xFFFF) - ScoreBias;
+    const uint64_t check = scoreCheck(pos, key);
+    if ((slot & ~ScoreField) == check && (slot & ScoreField) != 0) return static_cast<int>(slot & ScoreField) - ScoreBias;
 
     if (flags & EVAL_SCALED) {
         if (ws == 0 && bs == 0) return 0;
@@ -354,6 +356,6 @@ int evaluate(const Position& pos, EvalCaches& caches, int alpha, int beta) {
     const int blended = blend(phase, mg, eg);
     const int score = blended * (blended > 0 ? ws : bs) / FullScale;
     if (score > -ScoreBias && score < ScoreBias)
-        slot = (key & ~uint64_t{ScoreCacheMask}) | static_cast<uint64_t>(score + ScoreBias);
+        slot = check | static_cast<uint64_t>(score + ScoreBias);
     return score;
 }

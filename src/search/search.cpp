@@ -235,7 +235,6 @@ int search(Worker& w, int depth, int ply, int inCheck, int alpha, int beta, int 
     SearchState& st = searchState;
     Position& pos = w.pos;
     if (depth < 1) return quiesce<Us>(w, 0, ply, inCheck, alpha, beta);
-    transPrefetch(positionKey(pos));
     bestOut = NoMove;
     if (countNode(w, ply)) return 0;
     if (isDraw(pos)) return 0;
@@ -317,6 +316,8 @@ int search(Worker& w, int depth, int ply, int inCheck, int alpha, int beta, int 
     Move child;
 
     for (Move m; (m = nextMove<Us>(w, moves, picker, scores, bad)) != NoMove;) {
+        // Below a depth of one ply the replies are quiescence nodes, which do not probe.
+        if (depth > 4) transPrefetch(keyAfter(pos, m));
         const int checkFlag = givesCheck<Us>(pos, m);
         int ext = checkFlag ? 4 : 0;
         int reduced = 0;

@@ -103,6 +103,11 @@ template <Colour Us> void walk(int depth, int ply, HashKey epKeys, uint64_t& nod
         UndoRecord undo;
         makeMove<Us>(pos, undo, m);
         nodes++;
+        // The early key is exact for all but castling, promotions and a recorded en-passant square.
+        const bool castling = moveType(m) == King && moveSpecial(m);
+        if (!castling && movePromotion(m) == 0 && pos.enpassantSquare == 0) {
+            ASSERT_EQ(keyAfter(before, m), positionKey(pos)) << std::hex << m;
+        }
         const HashKey lineKeys = pos.enpassantSquare ? epKeys ^ enpassantKeys[pos.enpassantSquare] : epKeys;
         std::memcpy(&made, &pos, sizeof pos);
         rebuildPosition(pos);
