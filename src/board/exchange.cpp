@@ -175,7 +175,8 @@ template <Colour Us> int givesCheck(Position& pos, Move m) {
     const int f = moveFrom(m);
     const int code = pieceCode(Us, moveType(m));
 
-    if (pieceReach[code][t - k] && firstMan(pos, t, anyStep[t - k]) == k) return 1;
+    // A knight's jump needs no clear line; every other reach runs along one.
+    if (pieceReach[code][t - k] && (moveType(m) == Knight || firstMan(pos, t, anyStep[t - k]) == k)) return 1;
 
     const int d = queenStep[k - f];
     if (d == 0 || d == queenStep[k - t]) return 0;

@@ -69,7 +69,10 @@ template <Colour Us> void makeMove(Position& pos, UndoRecord& undo, Move m) {
     undo.pawnKey = pos.pawnKey;
     undo.pieceKey = pos.pieceKey;
     undo.materialKey = pos.materialKey;
+    undo.occupied = pos.occupied;
 
+    // Every move leaves its square and occupies its target; castling and en passant add below.
+    pos.occupied = (pos.occupied & ~squareBit(from)) | squareBit(to);
     pos.rule50moves++;
     pos.keyHistory[pos.keys++] = pos.pieceKey ^ pos.pawnKey;
     pos.turn = Them;
@@ -84,6 +87,7 @@ template <Colour Us> void makeMove(Position& pos, UndoRecord& undo, Move m) {
             int rookFrom, rookTo;
             castlingRookSquares<Us>(to, rookFrom, rookTo);
             pos.pieceKey ^= squareKeys[OurRook][rookFrom] ^ squareKeys[OurRook][rookTo];
+            pos.occupied ^= squareBit(rookFrom) | squareBit(rookTo);
             pos.board[rookFrom] = Empty;
             pos.board[rookTo] = OurRook;
             listMove(us, us.list[Rook], rookFrom, rookTo);
@@ -122,6 +126,7 @@ template <Colour Us> void makeMove(Position& pos, UndoRecord& undo, Move m) {
                 SquareList& theirPawns = them.list[Pawn];
                 pos.captureSquare = to;
                 pos.board[victim] = Empty;
+                pos.occupied ^= squareBit(victim);
                 listRemove(them, theirPawns, victim);
                 pawnLeaves<-Up>(them, victim);
                 pos.pawnKey ^= squareKeys[TheirPawn][victim];
@@ -177,6 +182,7 @@ template <Colour Us> void unmakeMove(Position& pos, const UndoRecord& undo, Move
     pos.pawnKey = undo.pawnKey;
     pos.pieceKey = undo.pieceKey;
     pos.materialKey = undo.materialKey;
+    pos.occupied = undo.occupied;
     pos.keys--;
     pos.turn = Us;
     pos.board[to] = Empty;

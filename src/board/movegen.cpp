@@ -45,9 +45,13 @@ inline int addSlides(const Position& pos, Move* list, int n, const SquareList& l
         const Move base = (from << 8) | (type << TypeShift);
         for (int d : directions) {
             int t = from + d;
-            while (pos.board[t] == Empty) {
-                if constexpr (Mode != GenCaptures) list[n++] = base | t;
-                t += d;
+            if constexpr (Mode == GenCaptures) {
+                t = firstMan(pos, from, d);
+            } else {
+                while (pos.board[t] == Empty) {
+                    list[n++] = base | t;
+                    t += d;
+                }
             }
             if constexpr (Mode != GenQuiets) {
                 const int c = pos.board[t];

@@ -24,6 +24,7 @@ void rebuildPosition(Position& pos) {
     pos.pawnKey = 0;
     pos.pieceKey = pos.turn == White ? sideKey : 0;
     pos.materialKey = 0;
+    pos.occupied = 0;
     for (PieceList& pl : pos.lists) {
         pl.pieceCount = 0;
         for (SquareList& l : pl.list) l.count = 0;
@@ -34,6 +35,8 @@ void rebuildPosition(Position& pos) {
         if (!onBoard[s]) continue;
         int code = pos.board[s];
         if (code == Empty) continue;
+        // Whatever stands on the square stops a line, as the board itself would.
+        pos.occupied |= squareBit(s);
         // Only the twelve piece codes are counted; anything else on a real square is ignored.
         int type = codeType(code);
         if (code < 9 || code > 22 || type == NoType || type > King) continue;

@@ -1,6 +1,7 @@
 // A position with its piece lists and keys; every board routine takes the one it works on.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "board/tables.h"
@@ -39,18 +40,30 @@ struct Position {
     HashKey pawnKey;
     HashKey pieceKey;
     HashKey materialKey;
+    uint64_t occupied;  // squareBit of every real square that is not empty
 };
 
 inline PieceList& listOf(Position& pos, Colour c) { return pos.lists[colourIndex(c)]; }
 inline const PieceList& listOf(const Position& pos, Colour c) { return pos.lists[colourIndex(c)]; }
 inline HashKey positionKey(const Position& pos) { return pos.pieceKey ^ pos.pawnKey; }
 
-// First occupied square (a man or the guard) from s along step.
-inline Square firstMan(const Position& pos, Square s, int step) {
-    do s += step;
-    while (pos.board[s] == Empty);
-    return s;
+// Along a line from the real square s in one of the queen directions: the first occupied
+// square (a man or the guard beyond the edge) and the empty squares before it, found from
+// the occupancy bits of the line.
+struct LineEnd {
+    Square square;
+    int empties;
+};
+inline LineEnd lineEnd(const Position& pos, Square s, int step) {
+    const int d = directionIndex(step);
+    const int i = square64[s];
+    const uint64_t blockers = rays.mask[d][i] & pos.occupied;
+    if (blockers == 0) return {rays.edge[d][i], rays.length[d][i]};
+    // Positive steps run toward higher indices.
+    const int b = step > 0 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+    return {rays.square[b], rays.length[d][i] - rays.length[d][b] - 1};
 }
+inline Square firstMan(const Position& pos, Square s, int step) { return lineEnd(pos, s, step).square; }
 
 struct UndoRecord {
     int enpassantSquare;
@@ -59,6 +72,7 @@ struct UndoRecord {
     HashKey pawnKey;
     HashKey pieceKey;
     HashKey materialKey;
+    uint64_t occupied;
 };
 
 void setStartPosition(Position& pos);

@@ -129,6 +129,42 @@ inline constexpr auto mobilityWeightData = makeMobilityWeight();
 inline constexpr auto ranksAtOrAboveData = makeRankMask(true);
 inline constexpr auto ranksAtOrBelowData = makeRankMask(false);
 
+// Lines on the 64 squares (index file + 8 * rank), one per queen direction in the order of
+// queenDirections: the squares a slider crosses from a square on an empty board, their number,
+// and the guard square where the line leaves the board.
+struct RayTables {
+    uint64_t mask[8][64];
+    uint8_t length[8][64];
+    uint8_t edge[8][64];
+    uint8_t square[64];  // index back to the square
+};
+constexpr int index64(int s) { return ((s & 15) - 4) + 8 * ((s >> 4) - 4); }
+constexpr RayTables makeRays() {
+    constexpr int steps[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
+    RayTables t{};
+    for (int i = 0; i < 64; i++) {
+        const int s = 16 * (i / 8 + 4) + i % 8 + 4;
+        t.square[i] = static_cast<uint8_t>(s);
+        for (int d = 0; d < 8; d++) {
+            int q = s + steps[d];
+            int n = 0;
+            for (; realSquare(q); q += steps[d], n++) t.mask[d][i] |= uint64_t{1} << index64(q);
+            t.length[d][i] = static_cast<uint8_t>(n);
+            t.edge[d][i] = static_cast<uint8_t>(q);
+        }
+    }
+    return t;
+}
+// The queen direction (0..7) of a step, by step + 17; steps that are no direction give 0.
+constexpr Array<int8_t, 35> makeDirectionIndex() {
+    constexpr int steps[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
+    Array<int8_t, 35> t{};
+    for (int d = 0; d < 8; d++) t.v[steps[d] + 17] = static_cast<int8_t>(d);
+    return t;
+}
+inline constexpr RayTables raysData = makeRays();
+inline constexpr auto directionIndexData = makeDirectionIndex();
+
 }  // namespace tables_detail
 
 // By square (0..255).
@@ -136,6 +172,8 @@ inline constexpr const uint8_t (&squareFile)[256] = tables_detail::squareFileDat
 inline constexpr const uint8_t (&squareRank)[256] = tables_detail::squareRankData.v;  // s >> 4: row, ranks 1..8 are 4..11
 inline constexpr const uint8_t (&onBoard)[256] = tables_detail::onBoardData.v;
 inline constexpr const int (&square64)[256] = tables_detail::square64Data.v;      // file + 8 * rank for real squares, 0 elsewhere
+// The occupancy bit of a real square.
+constexpr uint64_t squareBit(int s) { return uint64_t{1} << square64[s]; }
 inline constexpr const int (&rankBit)[256] = tables_detail::rankBitData.v;        // 1 << squareRank for real squares, 0 elsewhere
 inline constexpr const int (&squareColour)[256] = tables_detail::squareColourData.v;  // 1 on a1's colour
 inline constexpr const int (&promotionSquare)[2][256] = tables_detail::promotionSquareData.v;  // [colourIndex][s], ranks 2..7 only
@@ -162,6 +200,10 @@ inline constexpr const int (&exchangeValue)[33] = tables_detail::exchangeValueDa
 inline constexpr const int (&pieceOrdinal)[33] = tables_detail::pieceOrdinalData.v;
 inline constexpr const int (&pieceIndex)[33] = tables_detail::pieceIndexData.v;
 inline constexpr const int (&mobilityWeight)[2][33] = tables_detail::mobilityWeightData.v;  // [colourIndex of the mover][code]
+
+// Lines by queen direction and 64-square index.
+inline constexpr const tables_detail::RayTables& rays = tables_detail::raysData;
+constexpr int directionIndex(int step) { return tables_detail::directionIndexData.v[step + 17]; }
 
 // Direction lists, walked in this numeric order by both colours.
 inline constexpr int bishopDirections[4] = {-17, -15, 15, 17};

@@ -33,15 +33,11 @@ struct PieceTerms {
 
 // Empty squares along each ray plus the first occupied square if it holds an enemy.
 template <int N>
-inline int slidingMobility(const int* board, const int* weightOf, Square s, const int (&rays)[N]) {
+inline int slidingMobility(const Position& pos, const int* weightOf, Square s, const int (&directions)[N]) {
     int c = 0;
-    for (const int ray : rays) {
-        Square t = s + ray;
-        while (board[t] == Empty) {
-            ++c;
-            t += ray;
-        }
-        c += weightOf[board[t]];
+    for (const int step : directions) {
+        const LineEnd end = lineEnd(pos, s, step);
+        c += end.empties + weightOf[pos.board[end.square]];
     }
     return c;
 }
@@ -124,7 +120,7 @@ PieceTerms pieceTerms(const Position& pos, const PawnEntry& pe, bool attacks) {
     const SquareList& bishops = us.list[Bishop];
     for (int i = 0; i < bishops.count; ++i) {
         const Square s = bishops.square[i];
-        const int m = slidingMobility(board, weightOf, s, bishopDirections) - 6;
+        const int m = slidingMobility(pos, weightOf, s, bishopDirections) - 6;
         t.mg += pstBishopMg[ci][s] + 5 * m;
         t.eg += pstBishopEg[ci][s] + 5 * m;
         if (attacks) {
@@ -139,7 +135,7 @@ PieceTerms pieceTerms(const Position& pos, const PawnEntry& pe, bool attacks) {
     const SquareList& rooks = us.list[Rook];
     for (int i = 0; i < rooks.count; ++i) {
         const Square s = rooks.square[i];
-        const int m = slidingMobility(board, weightOf, s, rookDirections) - 7;
+        const int m = slidingMobility(pos, weightOf, s, rookDirections) - 7;
         t.mg += pstRookMg[ci][s] + 2 * m - 10;
         t.eg += 4 * m - 10;
         const int column = squareFile[s];
@@ -168,7 +164,7 @@ PieceTerms pieceTerms(const Position& pos, const PawnEntry& pe, bool attacks) {
     const SquareList& queens = us.list[Queen];
     for (int i = 0; i < queens.count; ++i) {
         const Square s = queens.square[i];
-        const int m = slidingMobility(board, weightOf, s, queenDirections) - 13;
+        const int m = slidingMobility(pos, weightOf, s, queenDirections) - 13;
         t.mg += pstQueenMg[ci][s] + m;
         t.eg += pstQueenEg[ci][s] + 2 * m;
         if (relativeRow<Us>(s) == 10 && seventhCounts) {

@@ -35,6 +35,7 @@ void expectConsistent(const Position& made, const Position& rebuilt, HashKey epK
     ASSERT_EQ(made.pawnKey, rebuilt.pawnKey);
     ASSERT_EQ(made.materialKey, rebuilt.materialKey);
     ASSERT_EQ(made.pieceKey, rebuilt.pieceKey ^ epKeys);
+    ASSERT_EQ(made.occupied, rebuilt.occupied);
     for (Colour c : {White, Black}) {
         const PieceList& a = made.lists[colourIndex(c)];
         const PieceList& b = rebuilt.lists[colourIndex(c)];
@@ -64,6 +65,7 @@ void expectRestored(const Position& before, bool exactOrder, Move m) {
     ASSERT_EQ(before.pawnKey, pos.pawnKey);
     ASSERT_EQ(before.pieceKey, pos.pieceKey);
     ASSERT_EQ(before.materialKey, pos.materialKey);
+    ASSERT_EQ(before.occupied, pos.occupied);
     for (Colour c : {White, Black}) {
         const PieceList& a = before.lists[colourIndex(c)];
         const PieceList& b = pos.lists[colourIndex(c)];
