@@ -176,6 +176,8 @@ int transProbe(HashKey key, TransEntry& out) {
     TransSlot* bucket = bucketOf(key);
     const int i = findEntry(bucket, key, out);
     if (i < 0) return 0;
+    // An entry of this search already carries the date: the line stays clean (and shared).
+    if (out.date == trans.currentDate) return 1;
     out.date = static_cast<uint16_t>(trans.currentDate);
     writeSlot(bucket[i], out);
     return 1;
