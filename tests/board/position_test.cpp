@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "board/make.h"
+#include "board/movegen.h"
 #include "board/position.h"
 #include "support/test_position.h"
 
@@ -131,6 +132,43 @@ TEST(Position, MaterialKeyDependsOnCountsOnly) {
     ASSERT_TRUE(setTestPosition("1k6/7p/p7/8/2P5/1R2N3/P6P/7K b - - 0 1"));
     EXPECT_EQ(pos.materialKey, a);
     EXPECT_NE(pos.pawnKey, 0u);
+}
+
+// The line ends read from the occupancy bits are the ones a walk over the board finds, from
+// every square in every direction, on every reference position and the positions one move on.
+int lineEndMismatches() {
+    int mismatches = 0;
+    for (int s = 0; s < 256; ++s) {
+        if (!onBoard[s]) continue;
+        for (const int step : queenDirections) {
+            int t = s + step, empties = 0;
+            for (; pos.board[t] == Empty; t += step) ++empties;
+            const LineEnd end = lineEnd(pos, s, step);
+            if (end.square != t || end.empties != empties || firstMan(pos, s, step) != t) ++mismatches;
+        }
+    }
+    return mismatches;
+}
+
+template <Colour Us> int lineEndMismatchesAfterEachMove() {
+    Move list[MaxMoves];
+    const int n = generateMoves<Us>(pos, list);
+    int mismatches = 0;
+    for (int i = 0; i < n; ++i) {
+        UndoRecord undo;
+        makeMove<Us>(pos, undo, list[i]);
+        mismatches += lineEndMismatches();
+        unmakeMove<Us>(pos, undo, list[i]);
+    }
+    return mismatches + lineEndMismatches();
+}
+
+TEST(Position, LineEndsMatchTheBoardWalk) {
+    for (const PerftCase& c : loadPerftCases()) {
+        ASSERT_TRUE(setTestPosition(c.fen.c_str()));
+        EXPECT_EQ(pos.turn == White ? lineEndMismatchesAfterEachMove<White>() : lineEndMismatchesAfterEachMove<Black>(), 0)
+            << c.fen;
+    }
 }
 
 }  // namespace
