@@ -1,6 +1,7 @@
 // Evaluation speed: full evaluations (window -30000..30000, so no lazy exit) at every legal node
 // of the depth-3 perft trees of perft.epd. The rate is the number of evaluations over the time
-// they add to the bare walk (best of several passes each, caches warm as in a search). Then the
+// they add to the bare walk (best of several passes each, caches warm as in a search; the score
+// cache answers for the positions of the previous pass it still holds). Then the
 // "eval" walk of depth 4 from the start position. Prints "eval: N evals/s" last.
 #include <algorithm>
 #include <chrono>
