@@ -20,6 +20,13 @@ struct DiffTable {
 // One of the 64 squares of the game (any int accepted).
 constexpr bool realSquare(int s) { return s >= 0 && s < 256 && (s & 15) >= 4 && (s & 15) <= 11 && (s >> 4) >= 4 && (s >> 4) <= 11; }
 
+// Direction lists, walked in this numeric order by both colours.
+inline constexpr int bishopDirections[4] = {-17, -15, 15, 17};
+inline constexpr int rookDirections[4] = {-16, -1, 1, 16};
+inline constexpr int queenDirections[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
+inline constexpr int kingDirections[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
+inline constexpr int knightJumps[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
+
 namespace tables_detail {
 
 template <typename T, int N> struct Array { T v[N]; };
@@ -138,17 +145,16 @@ struct RayTables {
     uint8_t edge[8][64];
     uint8_t square[64];  // index back to the square
 };
-constexpr int index64(int s) { return ((s & 15) - 4) + 8 * ((s >> 4) - 4); }
 constexpr RayTables makeRays() {
-    constexpr int steps[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
     RayTables t{};
     for (int i = 0; i < 64; i++) {
-        const int s = 16 * (i / 8 + 4) + i % 8 + 4;
+        const int s = makeSquare(i % 8, i / 8);
         t.square[i] = static_cast<uint8_t>(s);
         for (int d = 0; d < 8; d++) {
-            int q = s + steps[d];
+            const int step = queenDirections[d];
+            int q = s + step;
             int n = 0;
-            for (; realSquare(q); q += steps[d], n++) t.mask[d][i] |= uint64_t{1} << index64(q);
+            for (; realSquare(q); q += step, n++) t.mask[d][i] |= uint64_t{1} << square64Data.v[q];
             t.length[d][i] = static_cast<uint8_t>(n);
             t.edge[d][i] = static_cast<uint8_t>(q);
         }
@@ -157,9 +163,8 @@ constexpr RayTables makeRays() {
 }
 // The queen direction (0..7) of a step, by step + 17; steps that are no direction give 0.
 constexpr Array<int8_t, 35> makeDirectionIndex() {
-    constexpr int steps[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
     Array<int8_t, 35> t{};
-    for (int d = 0; d < 8; d++) t.v[steps[d] + 17] = static_cast<int8_t>(d);
+    for (int d = 0; d < 8; d++) t.v[queenDirections[d] + 17] = static_cast<int8_t>(d);
     return t;
 }
 inline constexpr RayTables raysData = makeRays();
@@ -204,13 +209,6 @@ inline constexpr const int (&mobilityWeight)[2][33] = tables_detail::mobilityWei
 // Lines by queen direction and 64-square index.
 inline constexpr const tables_detail::RayTables& rays = tables_detail::raysData;
 constexpr int directionIndex(int step) { return tables_detail::directionIndexData.v[step + 17]; }
-
-// Direction lists, walked in this numeric order by both colours.
-inline constexpr int bishopDirections[4] = {-17, -15, 15, 17};
-inline constexpr int rookDirections[4] = {-16, -1, 1, 16};
-inline constexpr int queenDirections[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
-inline constexpr int kingDirections[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
-inline constexpr int knightJumps[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
 
 // Pawn-rank masks (bit r = row r).
 inline constexpr const int (&ranksAtOrAbove)[16] = tables_detail::ranksAtOrAboveData.v;
