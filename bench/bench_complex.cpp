@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "bench_util.h"
 #include "board/board.h"
 #include "search/history.h"
-#include "search/state.h"
 #include "search/walks.h"
 #include "search/worker.h"
-#include "shell/game.h"
 
 namespace {
 
@@ -31,8 +30,6 @@ template <class F> double medianMs(F run, uint64_t& count) {
 }  // namespace
 
 int main() {
-    initTables();
-    setThreadCount(1);
     setStartPosition(pos);
     rebuildPosition(pos);
 

@@ -18,7 +18,6 @@
 #include "board/position.h"
 #include "eval/eval.h"
 #include "search/history.h"
-#include "search/state.h"
 #include "search/walks.h"
 #include "search/worker.h"
 
@@ -68,9 +67,7 @@ double timedPass(const std::vector<std::string>& fens, Tally& t) {
 
 int main(int argc, char** argv) {
     const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    initTables();
-    initEvalTables();
-    setThreadCount(1);  // thread 0's worker holds the evaluation caches
+    benchEngine();  // thread 0's worker holds the evaluation caches
     const std::vector<std::string> fens = loadFens();
 
     Tally warm;
@@ -98,7 +95,7 @@ int main(int argc, char** argv) {
     std::printf("walkEval 4: %llu nodes, score %d, %.0f nodes/s\n", static_cast<unsigned long long>(w.nodes),
                 static_cast<int32_t>(static_cast<uint32_t>(w.benchScore)), static_cast<double>(w.nodes) / walkTime);
 
-    freeThreads();
+    shutDown(benchEngine());
     std::printf("eval: %.0f evals/s\n", t.nodes / evalTime);
     return 0;
 }

@@ -36,7 +36,7 @@ std::vector<Case> loadCases() {
 
 int main(int argc, char** argv) {
     const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    initTables();
+    benchEngine();
     const std::vector<Case> cases = loadCases();
     if (cases.size() < 7) {
         std::printf("perft.epd not found or short\n");

@@ -9,14 +9,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "search/state.h"
+#include "bench_util.h"
 #include "shell/engine.h"
 #include "shell/uci.h"
 
 int main(int argc, char** argv) {
     const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    startUp(BenchHashMB);
-    searchState.multiPV = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    Engine& engine = benchEngine();
+    engine.shared.options.multiPV = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
     std::vector<double> rates;
     std::vector<uint64_t> counts;
     uint64_t total = 0;
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         uint64_t sum = 0;
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < benchCaseCount(); ++i) {
-            nodes.push_back(benchSearch(benchCase(i)));
+            nodes.push_back(benchSearch(engine, benchCase(i)));
             sum += nodes.back();
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     std::sort(rates.begin(), rates.end());
     double seconds = 0;
     for (double r : rates) seconds += static_cast<double>(total) / r;
-    std::printf("total nodes %" PRIu64 ", %.2f s a pass, %d line(s)\n", total, seconds / passes, searchState.multiPV);
+    std::printf("total nodes %" PRIu64 ", %.2f s a pass, %d line(s)\n", total, seconds / passes, engine.shared.options.multiPV);
     std::printf("search: %.0f nodes/s\n", rates[rates.size() / 2]);
-    shutDown();
+    shutDown(engine);
     return 0;
 }

@@ -11,9 +11,22 @@
 
 #include "board/notation.h"
 #include "board/position.h"
-#include "search/state.h"
-#include "shell/game.h"
+#include "search/worker.h"
+#include "shell/engine.h"
 #include "shell/uci.h"
+
+// The engine the benchmarks run in: started once, with the bench's table.
+inline Engine& benchEngine() {
+    static Engine* e = [] {
+        Engine* made = new Engine();
+        startUp(*made, BenchHashMB);
+        return made;
+    }();
+    return *e;
+}
+inline Worker& mainWorker() { return mainWorker(benchEngine().pool); }
+// Thread 0's position: the one the benchmarks set up and walk.
+inline Position& pos = mainWorker().pos;
 
 namespace bench {
 

@@ -74,3 +74,6 @@ constexpr int MaxMoves = 256;
 constexpr int Infinity = 30000;   // window bound
 constexpr int NoScore = -32767;   // best score before any move
 constexpr int MateBound = 29744;  // beyond +-MateBound a score is a mate score
+// Moves to mate of a mate score: positive when the side to move mates, negative when it is
+// mated (a score of Infinity - p is a mate p plies away).
+constexpr int mateInMoves(int score) { return score > 0 ? (Infinity + 1 - score) / 2 : -((score + Infinity) / 2); }

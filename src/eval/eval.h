@@ -23,9 +23,9 @@ struct EvalCaches {
 
 // Start-up: build the Black halves of the square and rank tables by mirroring.
 void initEvalTables();
-// Allocates the caches cleared (material first; aborts when memory is short), after freeing
-// what the record held; the record must be zero-initialised or allocated before.
-void allocateEvalCaches(EvalCaches& caches);
+// Allocates the caches cleared, after freeing what the record held; the record must be
+// zero-initialised or allocated before. False, with nothing held, when memory is short.
+bool allocateEvalCaches(EvalCaches& caches);
 void freeEvalCaches(EvalCaches& caches);
 // Every entry back to the state of a fresh allocation (a new game).
 void clearEvalCaches(EvalCaches& caches);

@@ -8,14 +8,15 @@
 #include "eval/eval.h"
 #include "eval/pst.h"
 
-void allocateEvalCaches(EvalCaches& caches) {
+bool allocateEvalCaches(EvalCaches& caches) {
     freeEvalCaches(caches);
     // calloc clears every key half, sum, count, flag and scale to 0.
     caches.material = static_cast<MaterialEntry*>(std::calloc(MaterialCacheSize, sizeof(MaterialEntry)));
     caches.pawns = static_cast<PawnEntry*>(std::calloc(PawnCacheSize, sizeof(PawnEntry)));
     caches.scores = static_cast<uint64_t*>(std::calloc(ScoreCacheSize, sizeof(uint64_t)));
-    // The engine cannot go on without them.
-    if (caches.material == nullptr || caches.pawns == nullptr || caches.scores == nullptr) std::abort();
+    if (caches.material != nullptr && caches.pawns != nullptr && caches.scores != nullptr) return true;
+    freeEvalCaches(caches);
+    return false;
 }
 
 void freeEvalCaches(EvalCaches& caches) {

@@ -9,7 +9,7 @@
 #include "board/movegen.h"
 #include "search/history.h"
 #include "search/worker.h"
-#include "search/state.h"
+#include "search/shared.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ template <Colour Us> int isGoodTactical(const Position& pos, Move m) {
 template <Colour Us> int isLegalMove(Position& pos, Move m) { return isLegalOutOfCheck<Us>(pos, m); }
 
 template <Colour Us>
-int initMovePicker(Worker& w, Move hashMove, int ply, MovePicker& picker, int inCheck, Move* moves, int* scores) {
+int initMovePicker(Worker& w, Move hashMove, int ply, MovePicker& picker, bool inCheck, Move* moves, int* scores) {
     Position& pos = w.pos;
     picker.hashMove = hashMove;
     // Beyond the killer tables a node simply has no killers.
@@ -86,7 +86,7 @@ int initMovePicker(Worker& w, Move hashMove, int ply, MovePicker& picker, int in
     picker.killer2 = killerPly ? w.history.killer2[ply] : NoMove;
     picker.historyRatio = FullRatio;
     picker.badCount = 0;
-    if (inCheck != 1) {
+    if (!inCheck) {
         picker.stage = StageHash;
         picker.count = 0;
         picker.index = 0;
@@ -176,8 +176,8 @@ template <Colour Us> Move nextMove(Worker& w, Move* moves, MovePicker& picker, i
     }
 }
 
-template int initMovePicker<White>(Worker&, Move, int, MovePicker&, int, Move*, int*);
-template int initMovePicker<Black>(Worker&, Move, int, MovePicker&, int, Move*, int*);
+template int initMovePicker<White>(Worker&, Move, int, MovePicker&, bool, Move*, int*);
+template int initMovePicker<Black>(Worker&, Move, int, MovePicker&, bool, Move*, int*);
 template Move nextMove<White>(Worker&, Move*, MovePicker&, int*, Move*);
 template Move nextMove<Black>(Worker&, Move*, MovePicker&, int*, Move*);
 template int isGoodTactical<White>(const Position&, Move);

@@ -19,7 +19,7 @@ struct MovePicker {
 
 // Returns 1 when in check with at most one evasion, else 0.
 template <Colour Us>
-int initMovePicker(Worker& w, Move hashMove, int ply, MovePicker& picker, int inCheck, Move* moves, int* scores);
+int initMovePicker(Worker& w, Move hashMove, int ply, MovePicker& picker, bool inCheck, Move* moves, int* scores);
 // Next legal move, or 0 when the node has none left.
 template <Colour Us> Move nextMove(Worker& w, Move* moves, MovePicker& picker, int* scores, Move* bad);
 

@@ -7,8 +7,7 @@
 #include "board/attacks.h"
 #include "board/notation.h"
 #include "board/position.h"
-#include "search/root.h"
-#include "search/state.h"
+#include "search/shared.h"
 #include "search/trans.h"
 #include "search/worker.h"
 #include "shell/io.h"
@@ -18,22 +17,20 @@ namespace {
 // The longest line readPrincipalVariation gives: 33 moves and the closing 0.
 constexpr int PvLength = 34;
 
-int elapsedMs() { return searchClock() - searchState.startTime; }
+int elapsedMs(const SearchShared& sh) { return sh.clock() - sh.startTime; }
 
 }  // namespace
 
 void scoreText(int score, char out[ScoreTextSize]) {
-    if (score > MateBound)
-        std::snprintf(out, ScoreTextSize, "mate %d", (30001 - score) / 2);
-    else if (score < -MateBound)
-        std::snprintf(out, ScoreTextSize, "mate %d", -((score + 30000) / 2));
+    if (score > MateBound || score < -MateBound)
+        std::snprintf(out, ScoreTextSize, "mate %d", mateInMoves(score));
     else
         std::snprintf(out, ScoreTextSize, "cp %d", score * 130 / 100);
 }
 
-void pvText(Position& pos, Move first, char out[PvTextSize]) {
+void pvText(const TransTable& table, Position& pos, Move first, char out[PvTextSize]) {
     Move line[PvLength];
-    readPrincipalVariation(pos, 0, first, line);
+    readPrincipalVariation(table, pos, 0, first, line);
     int length = 0;
     for (int i = 0; i < 16 && line[i] != NoMove; ++i) {
         char text[6];
@@ -48,20 +45,20 @@ void pvText(Position& pos, Move first, char out[PvTextSize]) {
 
 void printPvLine(Worker& w, int score, Move move, int rootDepth) {
     if (rootDepth < 20) return;
-    const int elapsed = elapsedMs();
+    const int elapsed = elapsedMs(w.shared);
     char pv[PvTextSize];
-    pvText(w.pos, move, pv);
+    pvText(w.shared.table, w.pos, move, pv);
     char scoreWords[ScoreTextSize];
     scoreText(score, scoreWords);
     printLine("info depth %d score %s time %d nodes %" PRIu64 " pv %s", rootDepth / 4, scoreWords, elapsed,
-              totalNodes(), pv);
+              totalNodes(w.shared.pool), pv);
 }
 
 void printCurrMove(const Worker& w, Move move, int rootDepth) {
-    if (searchState.uciMode != 1) return;
-    const int elapsed = elapsedMs();
+    if (!w.shared.options.uciMode) return;
+    const int elapsed = elapsedMs(w.shared);
     if (elapsed <= 1000) return;
-    const uint64_t nodes = totalNodes();
+    const uint64_t nodes = totalNodes(w.shared.pool);
     const uint64_t nps = nodes * 1000 / static_cast<uint64_t>(elapsed);
     char text[6];
     moveText(move, text);
@@ -71,14 +68,14 @@ void printCurrMove(const Worker& w, Move move, int rootDepth) {
 
 void printLineOf(Worker& w, int depth, int multipv, int score, Move move) {
     const Position& pos = w.pos;
-    const int elapsed = elapsedMs();
-    const uint64_t nodes = totalNodes();
+    const int elapsed = elapsedMs(w.shared);
+    const uint64_t nodes = totalNodes(w.shared.pool);
     const uint64_t nps = nodes * 1000 / static_cast<uint64_t>(elapsed > 1 ? elapsed : 1);
     char scoreWords[ScoreTextSize];
     char pv[PvTextSize] = "";
     if (move != NoMove) {
         scoreText(score, scoreWords);
-        pvText(w.pos, move, pv);
+        pvText(w.shared.table, w.pos, move, pv);
     } else {
         // No legal move: mated, or stalemate.
         const int inCheck = pos.turn == White ? attackedBy<Black>(pos, listOf(pos, White).king)
@@ -88,11 +85,11 @@ void printLineOf(Worker& w, int depth, int multipv, int score, Move move) {
     char line[32] = "";
     if (multipv > 0) std::snprintf(line, sizeof line, " multipv %d", multipv);
     printLine("info depth %d seldepth %d%s score %s nodes %" PRIu64 " nps %" PRIu64 " hashfull %d time %d%s%s", depth,
-              w.seldepth, line, scoreWords, nodes, nps, transHashfull(), elapsed, pv[0] ? " pv " : "", pv);
+              w.seldepth, line, scoreWords, nodes, nps, transHashfull(w.shared.table), elapsed, pv[0] ? " pv " : "", pv);
 }
 
 void printFinalLine(Worker& w) {
-    printLineOf(w, w.completedDepth > 0 ? w.completedDepth : 1, searchState.multiPV > 1 ? 1 : 0, w.bestScore,
+    printLineOf(w, w.completedDepth > 0 ? w.completedDepth : 1, w.shared.options.multiPV > 1 ? 1 : 0, w.bestScore,
                 w.bestMove);
 }
 
@@ -108,7 +105,7 @@ void printBestMove(Worker& w) {
     Position& pos = w.pos;
     Move line[PvLength] = {best, NoMove};
     if ((pos.turn == White ? isValidMove<White>(pos, best) : isValidMove<Black>(pos, best)))
-        readPrincipalVariation(pos, 0, best, line);
+        readPrincipalVariation(w.shared.table, pos, 0, best, line);
     if (line[1] == NoMove) {
         printLine("bestmove %s", first);
         return;

@@ -5,11 +5,12 @@
 #include "board/types.h"
 
 struct Worker;
+struct TransTable;
 
 // Room for the PV text: 16 moves of at most five characters, each followed by a space.
 constexpr int PvTextSize = 16 * 6 + 1;
 // At most 16 moves of the stored line that starts with first, each followed by a space.
-void pvText(Position& pos, Move first, char out[PvTextSize]);
+void pvText(const TransTable& table, Position& pos, Move first, char out[PvTextSize]);
 // "mate N" or "cp N" for a score in the side to move's view.
 constexpr int ScoreTextSize = 24;
 void scoreText(int score, char out[ScoreTextSize]);

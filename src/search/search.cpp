@@ -6,7 +6,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "eval/eval.h"
-#include "shell/io.h"
+#include "search/limits.h"
 
 namespace {
 
@@ -22,19 +22,19 @@ template <Colour Us> inline int staticScore(Worker& w, int alpha, int beta) {
         return -evaluate(w.pos, w.caches, -beta, -alpha);
 }
 
-// Counts the node; every PollInterval nodes thread 0 polls the input and a helper publishes
-// its count. 1 when the node must not be searched: the search has been stopped, or the node
-// limit is reached (so the count never passes it).
+// Counts the node; every PollInterval nodes each worker publishes its count and thread 0
+// polls the input and applies the stop rules. 1 when the node must not be searched: the
+// search has been stopped, or the node limit is reached (so the count never passes it).
 inline int countNode(Worker& w, int ply) {
-    SearchState& st = searchState;
-    if (w.nodes >= st.nodeLimit) st.stop = 1;
-    if (st.stop.load(std::memory_order_relaxed)) return 1;
+    SearchShared& sh = w.shared;
+    if (w.nodes >= sh.limits.nodeLimit) sh.stop = 1;
+    if (sh.stop.load(std::memory_order_relaxed)) return 1;
     ++w.nodes;
     if (ply > w.seldepth) w.seldepth = ply;
     if (--w.pollCountdown <= 0) {
         w.pollCountdown = PollInterval;
         w.publishedNodes.store(w.nodes, std::memory_order_relaxed);
-        if (w.id == 0) pollInput();
+        if (w.id == 0) pollAndCheckLimits(w);
     }
     return 0;
 }
@@ -86,7 +86,7 @@ template <Colour Us> inline int boundedByRules(const Position& pos, int ply, int
 
 // m made, searched by the opponent on alpha .. beta (this node's view) and unmade.
 template <Colour Us>
-inline int searchMove(Worker& w, Move m, int depth, int ply, int checkFlag, int alpha, int beta, int nodeType) {
+inline int searchMove(Worker& w, Move m, int depth, int ply, bool checkFlag, int alpha, int beta, NodeType nodeType) {
     Position& pos = w.pos;
     UndoRecord undo;
     Move reply;
@@ -98,7 +98,7 @@ inline int searchMove(Worker& w, Move m, int depth, int ply, int checkFlag, int 
 
 // The pass: the opponent moves twice in a row, searched on the null window at beta. It clears
 // the en-passant, fifty-move and capture squares and stands for a move in the key history.
-template <Colour Us> int searchNullMove(Worker& w, int depth, int ply, int beta, int nodeType) {
+template <Colour Us> int searchNullMove(Worker& w, int depth, int ply, int beta, NodeType nodeType) {
     Position& pos = w.pos;
     const int savedEnpassant = pos.enpassantSquare;
     const int savedRule50 = pos.rule50moves;
@@ -109,7 +109,7 @@ template <Colour Us> int searchNullMove(Worker& w, int depth, int ply, int beta,
     pos.keyHistory[pos.keys++] = positionKey(pos);
     pos.pieceKey ^= sideKey;
     Move reply;
-    const int s = -search<opposite(Us)>(w, depth - 16, ply + 1, 0, -beta, -beta + 1, -nodeType, reply);
+    const int s = -search<opposite(Us)>(w, depth - 4 * Ply, ply + 1, false, -beta, -beta + 1, childType(nodeType), reply);
     --pos.keys;
     pos.enpassantSquare = savedEnpassant;
     pos.rule50moves = savedRule50;
@@ -133,15 +133,15 @@ template <Colour Us> int isPassedPawnMove(const Position& pos, Move m) {
 
 template <Colour Us> int tacticalExtension(const Position& pos, Move m) {
     int e = 0;
-    if (moveTo(m) == pos.captureSquare && see<Us>(pos, m) > 0) e += 4;
+    if (moveTo(m) == pos.captureSquare && see<Us>(pos, m) > 0) e += Ply;
     if (moveType(m) == Pawn) {
-        if (relativeRow<Us>(moveTo(m)) == 10 && see<Us>(pos, m) >= 0) e += 4;
-        if (isPassedPawnMove<Us>(pos, m)) e += 4;
+        if (relativeRow<Us>(moveTo(m)) == 10 && see<Us>(pos, m) >= 0) e += Ply;
+        if (isPassedPawnMove<Us>(pos, m)) e += Ply;
     }
     return e;
 }
 
-template <Colour Us> int quiesce(Worker& w, int depth, int ply, int inCheck, int alpha, int beta) {
+template <Colour Us> int quiesce(Worker& w, int depth, int ply, bool inCheck, int alpha, int beta) {
     constexpr Colour Them = opposite(Us);
     Position& pos = w.pos;
     if (countNode(w, ply)) return 0;
@@ -173,7 +173,7 @@ template <Colour Us> int quiesce(Worker& w, int depth, int ply, int inCheck, int
     for (int index = 0;;) {
         if (index >= count) {
             // Quiet checks only at the first levels, once no capture has cut the node off.
-            if (stage == 1 && depth > -4) {
+            if (stage == 1 && depth > -Ply) {
                 count = genChecks<Us>(pos, moves);
                 index = 0;
                 stage = 2;
@@ -187,10 +187,10 @@ template <Colour Us> int quiesce(Worker& w, int depth, int ply, int inCheck, int
         } else if (stage == 2) {
             if (see<Us>(pos, m) < 0 || !isLegalMove<Us>(pos, m)) continue;
         }
-        const int checkFlag = givesCheck<Us>(pos, m);
+        const bool checkFlag = givesCheck<Us>(pos, m);
         UndoRecord undo;
         makeMove<Us>(pos, undo, m);
-        const int s = -quiesce<Them>(w, depth + (checkFlag ? 4 : 0) - 4, ply + 1, checkFlag, -beta, -alpha);
+        const int s = -quiesce<Them>(w, depth + (checkFlag ? Ply : 0) - Ply, ply + 1, checkFlag, -beta, -alpha);
         unmakeMove<Us>(pos, undo, m);
         if (s > best) {
             best = s;
@@ -204,7 +204,7 @@ template <Colour Us> int quiesce(Worker& w, int depth, int ply, int inCheck, int
 }
 
 template <Colour Us>
-int verifySearch(Worker& w, int depth, int ply, int inCheck, int alpha, int beta, Move hashMove, Move& bestOut) {
+int verifySearch(Worker& w, int depth, int ply, bool inCheck, int alpha, int beta, Move hashMove, Move& bestOut) {
     Position& pos = w.pos;
     bestOut = NoMove;
     if (countNode(w, ply)) return 0;
@@ -215,8 +215,8 @@ int verifySearch(Worker& w, int depth, int ply, int inCheck, int alpha, int beta
     initMovePicker<Us>(w, hashMove, ply, picker, inCheck, moves, scores);
     int best = NoScore;
     for (Move m; (m = nextMove<Us>(w, moves, picker, scores, bad)) != NoMove;) {
-        const int checkFlag = givesCheck<Us>(pos, m);
-        const int s = searchMove<Us>(w, m, depth + (checkFlag ? 4 : 0) - 4, ply, checkFlag, alpha, beta, -1);
+        const bool checkFlag = givesCheck<Us>(pos, m);
+        const int s = searchMove<Us>(w, m, depth + (checkFlag ? Ply : 0) - Ply, ply, checkFlag, alpha, beta, AllNode);
         if (s > best) {
             best = s;
             if (s > alpha) {
@@ -230,9 +230,10 @@ int verifySearch(Worker& w, int depth, int ply, int inCheck, int alpha, int beta
 }
 
 template <Colour Us>
-int search(Worker& w, int depth, int ply, int inCheck, int alpha, int beta, int nodeType, Move& bestOut) {
+int search(Worker& w, int depth, int ply, bool inCheck, int alpha, int beta, NodeType nodeType, Move& bestOut) {
     constexpr Colour Them = opposite(Us);
-    SearchState& st = searchState;
+    SearchShared& st = w.shared;
+    TransTable& table = st.table;
     Position& pos = w.pos;
     if (depth < 1) return quiesce<Us>(w, 0, ply, inCheck, alpha, beta);
     bestOut = NoMove;
@@ -245,9 +246,9 @@ int search(Worker& w, int depth, int ply, int inCheck, int alpha, int beta, int 
     if (boundedByRules<Us>(pos, ply, alpha, beta, settled)) return settled;
 
     Move hashMove = NoMove;
-    if (TransEntry e; transProbe(positionKey(pos), e)) {
+    if (TransEntry e; transProbe(table, positionKey(pos), e)) {
         hashMove = e.move;
-        if (nodeType != 0) {
+        if (nodeType != PVNode) {
             int lower = -Infinity, upper = Infinity;
             if (e.lowerDepth >= depth) {
                 lower = scoreFromTrans(e.lowerBound, ply);
@@ -268,39 +269,39 @@ int search(Worker& w, int depth, int ply, int inCheck, int alpha, int beta, int 
     int movesSearched = 0;
     const PieceList& own = listOf(pos, Us);
 
-    if (nodeType != 0 && depth > 4 && !inCheck && own.pieceCount >= 1 && beta >= -MateBound && beta <= MateBound &&
-        (depth <= 16 || staticScore<Us>(w, alpha, beta) >= beta)) {
+    if (nodeType != PVNode && depth > Ply && !inCheck && own.pieceCount >= 1 && beta >= -MateBound && beta <= MateBound &&
+        (depth <= 4 * Ply || staticScore<Us>(w, alpha, beta) >= beta)) {
         const int s = searchNullMove<Us>(w, depth, ply, beta, nodeType);
         if (st.stop) return 0;
         if (s >= beta) {
-            if (depth > 20 && own.pieceCount <= 1) {
+            if (depth > 5 * Ply && own.pieceCount <= 1) {
                 // Little material: zugzwang is likely, so the pass must be confirmed by real moves.
                 Move m;
-                const int r = verifySearch<Us>(w, depth - 20, ply, 0, alpha, beta, hashMove, m);
+                const int r = verifySearch<Us>(w, depth - 5 * Ply, ply, false, alpha, beta, hashMove, m);
                 if (st.stop) return 0;
                 if (r >= beta) {
                     if (m != NoMove && moveIsQuiet(m)) {
                         countQuietCutoff(w.history, pos, 1, &m);
                         updateKillersAndHistory(w.history, pos, depth, m, ply);
                     }
-                    transStore(positionKey(pos), m, depth, scoreToTrans(r, ply), Infinity);
+                    transStore(table, positionKey(pos), m, depth, scoreToTrans(r, ply), Infinity);
                     return r;
                 }
             } else {
                 // A pass proves no mate: the cut-off is capped below the mate scores.
                 const int capped = s > MateBound ? MateBound : s;
-                transStore(positionKey(pos), NoMove, depth, capped, Infinity);
+                transStore(table, positionKey(pos), NoMove, depth, capped, Infinity);
                 return capped;
             }
         }
     }
 
-    if (nodeType == 0 && depth > 8 && hashMove == NoMove) {
+    if (nodeType == PVNode && depth > 2 * Ply && hashMove == NoMove) {
         Move m;
-        int r = search<Us>(w, depth - 8, ply, inCheck, alpha, beta, 0, m);
+        int r = search<Us>(w, depth - 2 * Ply, ply, inCheck, alpha, beta, PVNode, m);
         if (st.stop) return 0;
         if (r <= alpha) {
-            r = search<Us>(w, depth - 8, ply, inCheck, -Infinity, beta, 0, m);
+            r = search<Us>(w, depth - 2 * Ply, ply, inCheck, -Infinity, beta, PVNode, m);
             if (st.stop) return 0;
         }
         hashMove = m;
@@ -317,49 +318,49 @@ int search(Worker& w, int depth, int ply, int inCheck, int alpha, int beta, int 
 
     for (Move m; (m = nextMove<Us>(w, moves, picker, scores, bad)) != NoMove;) {
         // Below a depth of one ply the replies are quiescence nodes, which do not probe.
-        if (depth > 4) transPrefetch(keyAfter(pos, m));
-        const int checkFlag = givesCheck<Us>(pos, m);
-        int ext = checkFlag ? 4 : 0;
-        int reduced = 0;
+        if (depth > Ply) transPrefetch(table, keyAfter(pos, m));
+        const bool checkFlag = givesCheck<Us>(pos, m);
+        int ext = checkFlag ? Ply : 0;
+        bool reduced = false;
         const int to = moveTo(m);
         const int pawnMove = moveType(m) == Pawn;
         const int quiet = moveIsQuiet(m);
-        if (nodeType == 0) {
+        if (nodeType == PVNode) {
             ext += tacticalExtension<Us>(pos, m);
         } else {
-            if (depth <= 8 && !checkFlag && !inCheck && quiet && !(pawnMove && relativeRow<Us>(to) >= 10)) {
-                if (futilityValue == NoScore) futilityValue = staticScore<Us>(w, alpha, beta) + (depth > 4 ? 300 : 100);
+            if (depth <= 2 * Ply && !checkFlag && !inCheck && quiet && !(pawnMove && relativeRow<Us>(to) >= 10)) {
+                if (futilityValue == NoScore) futilityValue = staticScore<Us>(w, alpha, beta) + (depth > Ply ? 300 : 100);
                 if (futilityValue <= alpha) {
                     if (futilityValue > best) best = futilityValue;
                     continue;
                 }
             }
-            if (depth > 4 && movesSearched >= 1 && quiet && !pawnMove && !inCheck && !checkFlag &&
+            if (depth > Ply && movesSearched >= 1 && quiet && !pawnMove && !inCheck && !checkFlag &&
                 see<Us>(pos, m) < 0) {
-                const int s = searchMove<Us>(w, m, depth - 12, ply, 0, alpha, alpha + 1, -nodeType);
+                const int s = searchMove<Us>(w, m, depth - 3 * Ply, ply, false, alpha, alpha + 1, childType(nodeType));
                 if (st.stop) return 0;
                 if (s <= alpha) continue;
             }
-            if (depth > 8 && !checkFlag && movesSearched >= 3 && picker.historyRatio < ReductionRatio && !inCheck) {
-                ext = -4;
-                reduced = 1;
+            if (depth > 2 * Ply && !checkFlag && movesSearched >= 3 && picker.historyRatio < ReductionRatio && !inCheck) {
+                ext = -Ply;
+                reduced = true;
             }
         }
 
         UndoRecord undo;
         makeMove<Us>(pos, undo, m);
-        if (best == NoScore && singleReply) ext += 4;
+        if (best == NoScore && singleReply) ext += Ply;
         // Extensions together give one ply at most; a reduced move goes two plies down.
-        const int childDepth = ext > 4 ? depth : depth + ext - 4;
+        const int childDepth = ext > Ply ? depth : depth + ext - Ply;
         int s;
-        if (best == NoScore || nodeType != 0) {
-            s = -search<Them>(w, childDepth, ply + 1, checkFlag, -beta, -alpha, -nodeType, child);
+        if (best == NoScore || nodeType != PVNode) {
+            s = -search<Them>(w, childDepth, ply + 1, checkFlag, -beta, -alpha, childType(nodeType), child);
         } else {
-            s = -search<Them>(w, childDepth, ply + 1, checkFlag, -alpha - 1, -alpha, 1, child);
-            if (!st.stop && s > alpha) s = -search<Them>(w, childDepth, ply + 1, checkFlag, -beta, -alpha, 0, child);
+            s = -search<Them>(w, childDepth, ply + 1, checkFlag, -alpha - 1, -alpha, CutNode, child);
+            if (!st.stop && s > alpha) s = -search<Them>(w, childDepth, ply + 1, checkFlag, -beta, -alpha, PVNode, child);
         }
         if (!st.stop && reduced && s >= beta)
-            s = -search<Them>(w, childDepth + 4, ply + 1, checkFlag, -beta, -alpha, -nodeType, child);
+            s = -search<Them>(w, childDepth + Ply, ply + 1, checkFlag, -beta, -alpha, childType(nodeType), child);
         unmakeMove<Us>(pos, undo, m);
         if (st.stop) return 0;
 
@@ -374,7 +375,7 @@ int search(Worker& w, int depth, int ply, int inCheck, int alpha, int beta, int 
                         countQuietCutoff(w.history, pos, movesSearched, searched);
                         updateKillersAndHistory(w.history, pos, depth, m, ply);
                     }
-                    transStore(positionKey(pos), m, depth, scoreToTrans(s, ply), Infinity);
+                    transStore(table, positionKey(pos), m, depth, scoreToTrans(s, ply), Infinity);
                     return s;
                 }
                 alpha = s;
@@ -385,10 +386,10 @@ int search(Worker& w, int depth, int ply, int inCheck, int alpha, int beta, int 
     if (best == NoScore) return inCheck ? ply - Infinity : 0;
     if (storeMove != NoMove && moveIsQuiet(storeMove)) updateKillersAndHistory(w.history, pos, depth, storeMove, ply);
     if (best > startAlpha) {
-        transStore(positionKey(pos), storeMove, depth, scoreToTrans(best, ply), scoreToTrans(best, ply));
+        transStore(table, positionKey(pos), storeMove, depth, scoreToTrans(best, ply), scoreToTrans(best, ply));
         return best;
     }
-    transStore(positionKey(pos), storeMove, depth, -Infinity, scoreToTrans(best, ply));
+    transStore(table, positionKey(pos), storeMove, depth, -Infinity, scoreToTrans(best, ply));
     return best;
 }
 
@@ -396,9 +397,9 @@ template int isPassedPawnMove<White>(const Position&, Move);
 template int isPassedPawnMove<Black>(const Position&, Move);
 template int tacticalExtension<White>(const Position&, Move);
 template int tacticalExtension<Black>(const Position&, Move);
-template int quiesce<White>(Worker&, int, int, int, int, int);
-template int quiesce<Black>(Worker&, int, int, int, int, int);
-template int verifySearch<White>(Worker&, int, int, int, int, int, Move, Move&);
-template int verifySearch<Black>(Worker&, int, int, int, int, int, Move, Move&);
-template int search<White>(Worker&, int, int, int, int, int, int, Move&);
-template int search<Black>(Worker&, int, int, int, int, int, int, Move&);
+template int quiesce<White>(Worker&, int, int, bool, int, int);
+template int quiesce<Black>(Worker&, int, int, bool, int, int);
+template int verifySearch<White>(Worker&, int, int, bool, int, int, Move, Move&);
+template int verifySearch<Black>(Worker&, int, int, bool, int, int, Move, Move&);
+template int search<White>(Worker&, int, int, bool, int, int, NodeType, Move&);
+template int search<Black>(Worker&, int, int, bool, int, int, NodeType, Move&);

@@ -1,56 +1,36 @@
-// The workers and the helper threads: helpers sleep on a condition variable between searches,
-// so an idle engine uses no processor time.
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#include <vector>
+// The workers and the helper threads.
+#include <new>
+#include <system_error>
 
-#include "search/state.h"
+#include "search/shared.h"
 #include "search/worker.h"
 
 namespace {
 
-struct Pool {
-    std::vector<Worker*> workers;     // [0] is thread 0's
-    std::vector<std::thread> helpers;  // helpers[i - 1] runs workers[i]
-    std::mutex mutex;
-    std::condition_variable wake;  // a search to run, or the end
-    std::condition_variable done;  // the last running helper has finished
-    unsigned generation = 0;       // counts the searches handed out
-    int running = 0;
-    bool ending = false;
-    void (*job)(Worker&) = nullptr;
-};
-
-Pool pool;
-
-void helperLoop(Worker* w, unsigned seen) {
+void helperLoop(ThreadPool* pool, Worker* w, unsigned seen) {
     for (;;) {
         void (*job)(Worker&);
         {
-            std::unique_lock<std::mutex> lock(pool.mutex);
-            pool.wake.wait(lock, [&] { return pool.ending || pool.generation != seen; });
-            if (pool.ending) return;
-            seen = pool.generation;
-            job = pool.job;
+            std::unique_lock<std::mutex> lock(pool->mutex);
+            pool->wake.wait(lock, [&] { return pool->ending || pool->generation != seen; });
+            if (pool->ending) return;
+            seen = pool->generation;
+            job = pool->job;
         }
         job(*w);
-        std::lock_guard<std::mutex> lock(pool.mutex);
-        if (--pool.running == 0) pool.done.notify_all();
+        std::lock_guard<std::mutex> lock(pool->mutex);
+        if (--pool->running == 0) pool->done.notify_all();
     }
 }
 
-Worker* newWorker(int id) {
-    if (id == 0) {
-        // Thread 0's worker is the static one, whose position is the game's.
-        allocateEvalCaches(mainThreadWorker.caches);
-        clearHistory(mainThreadWorker.history);
-        resetWorker(mainThreadWorker);
-        return &mainThreadWorker;
+// A worker with its caches, or null when memory is short.
+Worker* newWorker(SearchShared& shared, int id) {
+    Worker* w = new (std::nothrow) Worker(shared, id);
+    if (w == nullptr) return nullptr;
+    if (!allocateEvalCaches(w->caches)) {
+        delete w;
+        return nullptr;
     }
-    Worker* w = new Worker();
-    w->id = id;
-    allocateEvalCaches(w->caches);
     clearHistory(w->history);
     resetWorker(*w);
     return w;
@@ -58,10 +38,10 @@ Worker* newWorker(int id) {
 
 void deleteWorker(Worker* w) {
     freeEvalCaches(w->caches);
-    if (w != &mainThreadWorker) delete w;
+    delete w;
 }
 
-void endHelpers() {
+void endHelpers(ThreadPool& pool) {
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
         pool.ending = true;
@@ -72,9 +52,17 @@ void endHelpers() {
     pool.ending = false;
 }
 
-}  // namespace
+// The system may refuse a thread; the library says so by throwing, the engine by making fewer.
+bool startHelperThread(ThreadPool& pool, Worker* w) {
+    try {
+        pool.helpers.emplace_back(helperLoop, &pool, w, pool.generation);
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
 
-Worker mainThreadWorker;
+}  // namespace
 
 void resetWorker(Worker& w) {
     w.nodes = 0;
@@ -85,51 +73,62 @@ void resetWorker(Worker& w) {
     w.iteration = w.completedDepth = w.rootMoveIndex = 0;
     w.bestMove = NoMove;
     w.bestScore = w.lastBestScore = 0;
-    w.rootFailHigh = w.easyMove = w.scoreDrop = w.lastScoreDrop = 0;
-    w.multiPvBest = NoMove;
-    w.multiPvScore = 0;
+    w.rootFailHigh = w.easyMove = w.scoreDrop = w.lastScoreDrop = false;
 }
 
-void setThreadCount(int n) {
+int setThreadCount(ThreadPool& pool, SearchShared& shared, int n) {
     n = n < 1 ? 1 : n > MaxThreads ? MaxThreads : n;
-    if (pool.workers.empty()) pool.workers.push_back(newWorker(0));
-    if (n == threadCount()) return;
-    endHelpers();
-    while (static_cast<int>(pool.workers.size()) > n) {
+    // Room for every worker at once, so that adding one never reallocates.
+    if (pool.workers.capacity() < MaxThreads) {
+        pool.workers.reserve(MaxThreads);
+        pool.helpers.reserve(MaxThreads);
+    }
+    if (n == threadCount(pool)) return n;
+    endHelpers(pool);
+    while (threadCount(pool) > n) {
         deleteWorker(pool.workers.back());
         pool.workers.pop_back();
     }
-    while (static_cast<int>(pool.workers.size()) < n) pool.workers.push_back(newWorker(static_cast<int>(pool.workers.size())));
-    for (size_t i = 1; i < pool.workers.size(); ++i) pool.helpers.emplace_back(helperLoop, pool.workers[i], pool.generation);
+    while (threadCount(pool) < n) {
+        Worker* w = newWorker(shared, threadCount(pool));
+        if (w == nullptr) break;
+        pool.workers.push_back(w);
+    }
+    for (int i = 1; i < threadCount(pool); ++i) {
+        if (startHelperThread(pool, pool.workers[i])) continue;
+        // The workers without a thread go.
+        while (threadCount(pool) > i) {
+            deleteWorker(pool.workers.back());
+            pool.workers.pop_back();
+        }
+        break;
+    }
+    return threadCount(pool);
 }
 
-int threadCount() { return static_cast<int>(pool.workers.size()); }
-Worker& mainWorker() { return mainThreadWorker; }
-Worker& worker(int i) { return *pool.workers[i]; }
-
-void freeThreads() {
-    endHelpers();
+void freeThreads(ThreadPool& pool) {
+    endHelpers(pool);
     for (Worker* w : pool.workers) deleteWorker(w);
     pool.workers.clear();
 }
 
-void startHelpers(void (*search)(Worker& w)) {
+void startHelpers(ThreadPool& pool, void (*job)(Worker& w)) {
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
-        pool.job = search;
-        pool.running = threadCount() - 1;
+        pool.job = job;
+        pool.running = threadCount(pool) - 1;
         ++pool.generation;
     }
     pool.wake.notify_all();
 }
 
-void waitForHelpers() {
+void waitForHelpers(ThreadPool& pool) {
     std::unique_lock<std::mutex> lock(pool.mutex);
-    pool.done.wait(lock, [] { return pool.running == 0; });
+    pool.done.wait(lock, [&] { return pool.running == 0; });
 }
 
-uint64_t totalNodes() {
-    uint64_t total = mainWorker().nodes;
-    for (int i = 1; i < threadCount(); ++i) total += worker(i).publishedNodes.load(std::memory_order_relaxed);
+uint64_t totalNodes(const ThreadPool& pool) {
+    uint64_t total = pool.workers[0]->nodes;
+    for (int i = 1; i < threadCount(pool); ++i) total += pool.workers[i]->publishedNodes.load(std::memory_order_relaxed);
     return total;
 }

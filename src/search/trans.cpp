@@ -10,30 +10,13 @@
 
 namespace {
 
-// Last resort when not even the smallest table can be had: a small table in static storage,
-// so that probing and storing never meet a missing array (also before the start-up allocation).
-constexpr int EmergencyMask = 65535;
-TransSlot emergencyEntries[EmergencyMask + 1 + 4];
+bool ownsEntries(const TransTable& t) { return t.entries != nullptr && t.entries != t.fallback; }
 
-constexpr TransTable emergencyTable() {
-    TransTable t{1, EmergencyMask + 1 + 4, EmergencyMask, emergencyEntries, 0, {}};
-    for (int i = 0; i < 256; ++i) t.age[i] = (0 - i) & 255;
-    return t;
-}
-
-}  // namespace
-
-TransTable trans = emergencyTable();
-
-namespace {
-
-bool ownsEntries() { return trans.entries != nullptr && trans.entries != emergencyEntries; }
-
-void useEmergencyTable() {
-    trans.sizeMB = 1;
-    trans.mask = EmergencyMask;
-    trans.size = EmergencyMask + 1 + 4;
-    trans.entries = emergencyEntries;
+void useFallback(TransTable& t) {
+    t.sizeMB = 1;
+    t.mask = FallbackMask;
+    t.size = FallbackMask + 1 + 4;
+    t.entries = t.fallback;
 }
 
 TransSlot* allocateEntries(int sizeMB) {
@@ -81,7 +64,7 @@ void writeSlot(TransSlot& slot, const TransEntry& e) {
     slot.check.store(keyOf(e) ^ data ^ depths, std::memory_order_relaxed);
 }
 
-TransSlot* bucketOf(HashKey key) { return trans.entries + (key & trans.mask); }
+TransSlot* bucketOf(const TransTable& t, HashKey key) { return t.entries + (key & t.mask); }
 
 // The index in the bucket of the entry that holds the key, or -1; its contents in out. Only
 // the matching entry is unpacked.
@@ -98,21 +81,21 @@ int findEntry(const TransSlot* bucket, HashKey key, TransEntry& out) {
 }
 
 // What the replacement compares: how many searches ago the entry was written, then its depth.
-int replacementValue(const TransSlot& slot) {
+int replacementValue(const TransTable& t, const TransSlot& slot) {
     const uint64_t depths = slot.depths.load(std::memory_order_relaxed);
     const int deepest = static_cast<uint8_t>(depths >> 24);
     const int date = static_cast<uint16_t>(depths >> 32);
-    return trans.age[date & 255] * 256 - deepest;
+    return t.age[date & 255] * 256 - deepest;
 }
 
-template <Colour Us> void readLine(Position& pos, int i, Move move, Move* array) {
+template <Colour Us> void readLine(const TransTable& t, Position& pos, int i, Move move, Move* array) {
     constexpr Colour Them = opposite(Us);
     array[i] = move;
     array[i + 1] = NoMove;
     UndoRecord undo;
     makeMove<Us>(pos, undo, move);
-    const Move next = isDraw(pos) ? NoMove : transMove(positionKey(pos));
-    if (next != NoMove && i < 32 && isValidMove<Them>(pos, next)) readLine<Them>(pos, i + 1, next, array);
+    const Move next = isDraw(pos) ? NoMove : transMove(t, positionKey(pos));
+    if (next != NoMove && i < 32 && isValidMove<Them>(pos, next)) readLine<Them>(t, pos, i + 1, next, array);
     unmakeMove<Us>(pos, undo, move);
 }
 
@@ -125,71 +108,70 @@ int transSizeFor(int megabytes) {
     return size;
 }
 
-void transAllocate(int megabytes) {
+void transAllocate(TransTable& t, int megabytes) {
     const int wanted = transSizeFor(megabytes);
-    if (ownsEntries() && wanted == trans.sizeMB) {
-        transClear();
+    if (ownsEntries(t) && wanted == t.sizeMB) {
+        transClear(t);
         return;
     }
     // Halve the request until memory is found. The old array goes only when the new one cannot
-    // be had beside it; with nothing at all the small static table takes over.
+    // be had beside it; with nothing at all the record's own small table takes over.
     for (int sizeMB = wanted; sizeMB >= 16; sizeMB /= 2) {
         TransSlot* entries = allocateEntries(sizeMB);
-        if (entries == nullptr && ownsEntries()) {
-            std::free(trans.entries);
-            useEmergencyTable();
+        if (entries == nullptr && ownsEntries(t)) {
+            std::free(t.entries);
+            useFallback(t);
             entries = allocateEntries(sizeMB);
         }
         if (entries == nullptr) continue;
-        if (ownsEntries()) std::free(trans.entries);
-        trans.entries = entries;
-        trans.sizeMB = sizeMB;
-        trans.mask = uint64_t{static_cast<uint32_t>(sizeMB)} * 65536 - 1;
-        trans.size = uint64_t{static_cast<uint32_t>(sizeMB)} * 65536 + 4;
-        setDate(0);
+        if (ownsEntries(t)) std::free(t.entries);
+        t.entries = entries;
+        t.sizeMB = sizeMB;
+        t.mask = uint64_t{static_cast<uint32_t>(sizeMB)} * 65536 - 1;
+        t.size = uint64_t{static_cast<uint32_t>(sizeMB)} * 65536 + 4;
+        setDate(t, 0);
         return;
     }
-    transClear();
+    transClear(t);
 }
 
-void transResize(int megabytes) { transAllocate(megabytes); }
+void transResize(TransTable& t, int megabytes) { transAllocate(t, megabytes); }
 
-void transClear() {
-    setDate(0);
-    std::memset(static_cast<void*>(trans.entries), 0, static_cast<size_t>(trans.size) * sizeof(TransSlot));
+void transClear(TransTable& t) {
+    setDate(t, 0);
+    std::memset(static_cast<void*>(t.entries), 0, static_cast<size_t>(t.size) * sizeof(TransSlot));
 }
 
-void transFree() {
-    if (ownsEntries()) std::free(trans.entries);
-    trans.entries = nullptr;
-    useEmergencyTable();
+void transFree(TransTable& t) {
+    if (ownsEntries(t)) std::free(t.entries);
+    useFallback(t);
 }
 
-void setDate(int d) {
-    trans.currentDate = d;
-    for (int i = 0; i < 256; ++i) trans.age[i] = (d - i) & 255;
+void setDate(TransTable& t, int d) {
+    t.currentDate = d;
+    for (int i = 0; i < 256; ++i) t.age[i] = (d - i) & 255;
 }
 
-void nextDate() { setDate((trans.currentDate + 1) & 255); }
+void nextDate(TransTable& t) { setDate(t, (t.currentDate + 1) & 255); }
 
-int transProbe(HashKey key, TransEntry& out) {
-    TransSlot* bucket = bucketOf(key);
+int transProbe(TransTable& t, HashKey key, TransEntry& out) {
+    TransSlot* bucket = bucketOf(t, key);
     const int i = findEntry(bucket, key, out);
     if (i < 0) return 0;
     // An entry of this search already carries the date: the line stays clean (and shared).
-    if (out.date == trans.currentDate) return 1;
-    out.date = static_cast<uint16_t>(trans.currentDate);
+    if (out.date == t.currentDate) return 1;
+    out.date = static_cast<uint16_t>(t.currentDate);
     writeSlot(bucket[i], out);
     return 1;
 }
 
-void transStore(HashKey key, Move move, int depth, int lower, int upper) {
-    TransSlot* bucket = bucketOf(key);
+void transStore(TransTable& t, HashKey key, Move move, int depth, int lower, int upper) {
+    TransSlot* bucket = bucketOf(t, key);
     const uint8_t d = static_cast<uint8_t>(depth);
     TransEntry e;
     if (const int i = findEntry(bucket, key, e); i >= 0) {
         // Each part is replaced on its own, so a deep bound survives a shallow store of the other.
-        e.date = static_cast<uint16_t>(trans.currentDate);
+        e.date = static_cast<uint16_t>(t.currentDate);
         if (d > e.deepest) e.deepest = d;
         if (move != NoMove && d >= e.moveDepth) {
             e.move = move;
@@ -208,9 +190,9 @@ void transStore(HashKey key, Move move, int depth, int lower, int upper) {
     }
     // Oldest search first, then the shallowest; the first entry wins ties.
     int victim = 0;
-    int worst = replacementValue(bucket[0]);
+    int worst = replacementValue(t, bucket[0]);
     for (int i = 1; i < 4; ++i) {
-        const int value = replacementValue(bucket[i]);
+        const int value = replacementValue(t, bucket[i]);
         if (value > worst) {
             worst = value;
             victim = i;
@@ -225,27 +207,27 @@ void transStore(HashKey key, Move move, int depth, int lower, int upper) {
     e.lowerDepth = lower > -Infinity ? d : 0;
     e.upperDepth = upper < Infinity ? d : 0;
     e.deepest = d;
-    e.date = static_cast<uint16_t>(trans.currentDate);
+    e.date = static_cast<uint16_t>(t.currentDate);
     writeSlot(bucket[victim], e);
 }
 
-Move transMove(HashKey key) {
+Move transMove(const TransTable& t, HashKey key) {
     TransEntry e;
-    return findEntry(bucketOf(key), key, e) >= 0 ? e.move : NoMove;
+    return findEntry(bucketOf(t, key), key, e) >= 0 ? e.move : NoMove;
 }
 
-void readPrincipalVariation(Position& pos, int i, Move move, Move* array) {
-    pos.turn == White ? readLine<White>(pos, i, move, array) : readLine<Black>(pos, i, move, array);
+void readPrincipalVariation(const TransTable& t, Position& pos, int i, Move move, Move* array) {
+    pos.turn == White ? readLine<White>(t, pos, i, move, array) : readLine<Black>(t, pos, i, move, array);
 }
 
-int transHashfull() {
+int transHashfull(const TransTable& t) {
     int used = 0;
-    for (uint64_t i = 0; i < 1000 && i < trans.size; ++i) {
-        const TransEntry e = readSlot(trans.entries[i]);
-        if (keyOf(e) != 0 && e.date == trans.currentDate) ++used;
+    for (uint64_t i = 0; i < 1000 && i < t.size; ++i) {
+        const TransEntry e = readSlot(t.entries[i]);
+        if (keyOf(e) != 0 && e.date == t.currentDate) ++used;
     }
     return used;
 }
 
-TransEntry transRead(uint64_t index) { return readSlot(trans.entries[index]); }
-void transWrite(uint64_t index, const TransEntry& e) { writeSlot(trans.entries[index], e); }
+TransEntry transRead(const TransTable& t, uint64_t index) { return readSlot(t.entries[index]); }
+void transWrite(TransTable& t, uint64_t index, const TransEntry& e) { writeSlot(t.entries[index], e); }

@@ -32,16 +32,25 @@ struct TransSlot {
     std::atomic<uint64_t> depths;  // move, lower and upper depth, deepest, date
 };
 
-struct TransTable {
-    int sizeMB;           // 16..65536, a power of two
-    uint64_t size;        // sizeMB * 65536 + 4 entries: the last bucket stays inside
-    uint64_t mask;        // sizeMB * 65536 - 1
-    TransSlot* entries;
-    int currentDate;      // 0..255
-    int age[256];         // age[d]: how many searches ago date d was current
-};
+// Entries of the table that lives inside the record: what a table is made of before the first
+// allocation, and when not even the smallest one can be had, so that probing and storing
+// never meet a missing array.
+constexpr int FallbackMask = 1023;
 
-extern TransTable trans;
+struct TransTable {
+    TransTable() {
+        for (int d = 0; d < 256; ++d) age[d] = (0 - d) & 255;
+    }
+    TransTable(const TransTable&) = delete;
+    TransTable& operator=(const TransTable&) = delete;
+    int sizeMB = 1;             // 16..65536, a power of two
+    uint64_t size = FallbackMask + 1 + 4;  // sizeMB * 65536 + 4 entries: the last bucket stays inside
+    uint64_t mask = FallbackMask;          // sizeMB * 65536 - 1
+    TransSlot* entries = fallback;
+    int currentDate = 0;        // 0..255
+    int age[256] = {};          // age[d]: how many searches ago date d was current
+    TransSlot fallback[FallbackMask + 1 + 4] = {};
+};
 
 constexpr int MaxHashMB = 65536;
 
@@ -49,35 +58,35 @@ constexpr int MaxHashMB = 65536;
 int transSizeFor(int megabytes);
 // Allocates and clears. When memory is short the table falls back to a smaller size, or keeps
 // the one it had; the engine never runs without entries.
-void transAllocate(int megabytes);
-void transResize(int megabytes);
-void transClear();
-void transFree();
-void setDate(int d);
-void nextDate();
+void transAllocate(TransTable& t, int megabytes);
+void transResize(TransTable& t, int megabytes);
+void transClear(TransTable& t);
+void transFree(TransTable& t);
+void setDate(TransTable& t, int d);
+void nextDate(TransTable& t);
 // Starts loading the key's bucket (96 bytes, up to three cache lines) so that a probe soon
 // after finds it near.
-inline void transPrefetch(HashKey key) {
-    const char* bucket = reinterpret_cast<const char*>(trans.entries + (key & trans.mask));
+inline void transPrefetch(const TransTable& t, HashKey key) {
+    const char* bucket = reinterpret_cast<const char*>(t.entries + (key & t.mask));
     __builtin_prefetch(bucket);
     __builtin_prefetch(bucket + 2 * sizeof(TransSlot));
     __builtin_prefetch(bucket + 4 * sizeof(TransSlot) - 1);
 }
 // The entry of the key (its date refreshed) into out; 0 when there is none.
-int transProbe(HashKey key, TransEntry& out);
+int transProbe(TransTable& t, HashKey key, TransEntry& out);
 // Bounds in the stored form (mate scores relative to the storing node).
-void transStore(HashKey key, Move move, int depth, int lower, int upper);
+void transStore(TransTable& t, HashKey key, Move move, int depth, int lower, int upper);
 // The current position's stored move, or 0; the entry is left as it is.
-Move transMove(HashKey key);
+Move transMove(const TransTable& t, HashKey key);
 // array[i] = move, then the stored moves that follow, at most 33 moves in all, 0-terminated
 // (room for 34). The Position is unchanged afterwards.
 // It stops after a move that reaches a draw by rule: the game would end there.
-void readPrincipalVariation(Position& pos, int i, Move move, Move* array);
+void readPrincipalVariation(const TransTable& t, Position& pos, int i, Move move, Move* array);
 // Per mille of the first 1000 entries that hold a position of the current search.
-int transHashfull();
+int transHashfull(const TransTable& t);
 // The entry at an index of the table, read or written whole (for the displays and the tests).
-TransEntry transRead(uint64_t index);
-void transWrite(uint64_t index, const TransEntry& e);
+TransEntry transRead(const TransTable& t, uint64_t index);
+void transWrite(TransTable& t, uint64_t index, const TransEntry& e);
 
 // Mate scores are kept as distances from the node that stores them.
 constexpr int scoreToTrans(int score, int ply) {

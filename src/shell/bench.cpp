@@ -7,10 +7,9 @@
 #include "eval/eval.h"
 #include "search/history.h"
 #include "search/root.h"
-#include "search/state.h"
+#include "search/shared.h"
 #include "search/trans.h"
 #include "search/worker.h"
-#include "shell/game.h"
 #include "shell/engine.h"
 #include "shell/io.h"
 #include "shell/uci.h"
@@ -66,46 +65,45 @@ const BenchCase benchCases[] = {
 int benchCaseCount() { return static_cast<int>(sizeof benchCases / sizeof benchCases[0]); }
 const BenchCase& benchCase(int i) { return benchCases[i]; }
 
-uint64_t benchSearch(const BenchCase& c) {
+uint64_t benchSearch(Engine& e, const BenchCase& c) {
     char line[256];
     std::snprintf(line, sizeof line, "position fen %s", c.fen);
     static char tokens[MaxTokens][TokenSize];
-    positionCommand(tokenize(line, tokens), tokens);
+    positionCommand(e, tokenize(line, tokens), tokens);
     // Each position as the first of a new game, so that its count does not depend on the others.
-    transClear();
-    Worker& w = mainWorker();
-    clearHistory(w.history);
+    transClear(e.table);
+    Worker& w = mainWorker(e.pool);
     clearEvalCaches(w.caches);
-    resetSearchState();
-    resetWorker(w);
+    GoRequest request;
+    request.depth = c.depth;
+    // Thread 0 alone, whatever the Threads option says: the count is the signature.
+    beginSearch(e.pool, e.shared, e.game, request, 1);
     w.pollCountdown = INT32_MAX;  // no input is read: the count is the search's alone
-    searchState.depthLimited = 1;
-    searchState.maxDepth = c.depth;
     muteOutput(1);
-    w.pos.turn == White ? iterativeDeepening<White>(w, GoRequest{}) : iterativeDeepening<Black>(w, GoRequest{});
+    w.pos.turn == White ? deepen<White>(w) : deepen<Black>(w);
     muteOutput(0);
     return w.nodes;
 }
 
-void benchCommand(int, const char (*)[TokenSize]) {
+void benchCommand(Engine& e, int, Tokens) {
     static Position saved;  // the game goes on after the bench
-    saved = pos;
-    const int sizeMB = trans.sizeMB;
-    transResize(BenchHashMB);
+    saved = e.game;
+    const int sizeMB = e.table.sizeMB;
+    transResize(e.table, BenchHashMB);
     const int start = clockMs();
     uint64_t total = 0;
     for (int i = 0; i < benchCaseCount(); ++i) {
         const BenchCase& c = benchCases[i];
-        const uint64_t nodes = benchSearch(c);
+        const uint64_t nodes = benchSearch(e, c);
         total += nodes;
         char best[6];
-        moveText(mainWorker().bestMove, best);
+        moveText(mainWorker(e.pool).bestMove, best);
         printLine("%2d/%d depth %2d nodes %10" PRIu64 " bestmove %-5s %s", i + 1, benchCaseCount(), c.depth, nodes, best,
                   c.fen);
     }
     const int elapsed = clockMs() - start;
     printLine("%" PRIu64 " nodes %" PRIu64 " nps", total, total * 1000 / static_cast<uint64_t>(elapsed > 0 ? elapsed : 1));
-    transResize(sizeMB);
-    pos = saved;
-    clearHistory(mainWorker().history);
+    transResize(e.table, sizeMB);
+    e.game = saved;
+    clearHistory(mainWorker(e.pool).history);
 }

@@ -12,11 +12,10 @@
 #include "board/position.h"
 #include "eval/eval.h"
 #include "search/history.h"
-#include "search/state.h"
+#include "search/shared.h"
 #include "search/trans.h"
 #include "search/walks.h"
 #include "search/worker.h"
-#include "shell/game.h"
 #include "shell/engine.h"
 #include "shell/io.h"
 #include "shell/platform.h"
@@ -37,10 +36,12 @@ int walkDepth(const char* token) {
     return depth > shellLimits.walkDepth ? shellLimits.walkDepth : depth;
 }
 
-void timedWalk(Walk walk, int depth) {
-    resetSearchState();
-    Worker& w = mainWorker();  // its position is the game's
+// On thread 0's worker, over a copy of the game.
+void timedWalk(Engine& e, Walk walk, int depth) {
+    resetSearch(e.shared);
+    Worker& w = mainWorker(e.pool);
     resetWorker(w);
+    w.pos = e.game;
     rebuildPosition(w.pos);
     clearHistory(w.history);
     int start = clockMs();
@@ -58,35 +59,36 @@ void timedWalk(Walk walk, int depth) {
         printLine("score........................ %10d", static_cast<int32_t>(static_cast<uint32_t>(w.benchScore)));
 }
 
-int castlingRight(Square king, Square rook) { return pos.moved[king] == 0 && pos.moved[rook] == 0; }
+int castlingRight(const Position& pos, Square king, Square rook) { return pos.moved[king] == 0 && pos.moved[rook] == 0; }
 
 FileKey runningFiles[MaxFileDepth];
 int fileDepth = 0;
 
 }  // namespace
 
-void evalCommand(int, const char (*tokens)[TokenSize]) { timedWalk(Walk::Eval, walkDepth(tokens[1])); }
-void simpleCommand(int, const char (*tokens)[TokenSize]) { timedWalk(Walk::Simple, walkDepth(tokens[1])); }
-void complexCommand(int, const char (*tokens)[TokenSize]) { timedWalk(Walk::Complex, walkDepth(tokens[1])); }
+void evalCommand(Engine& e, int, Tokens tokens) { timedWalk(e, Walk::Eval, walkDepth(tokens[1])); }
+void simpleCommand(Engine& e, int, Tokens tokens) { timedWalk(e, Walk::Simple, walkDepth(tokens[1])); }
+void complexCommand(Engine& e, int, Tokens tokens) { timedWalk(e, Walk::Complex, walkDepth(tokens[1])); }
 
-void boardCommand(int, const char (*)[TokenSize]) {
+void boardCommand(Engine& e, int, Tokens) {
+    Position& pos = e.game;
     rebuildPosition(pos);
-    clearHistory(mainWorker().history);
+    clearHistory(mainWorker(e.pool).history);
     char enpassant[3];
     char capture[3];
     squareText(pos.enpassantSquare, enpassant);
     squareText(pos.captureSquare, capture);
     printLine("winner....................... %10d", winner(pos));
-    printLine("white O-O.................... %10d", castlingRight(E1, H1));
-    printLine("white O-O-O.................. %10d", castlingRight(E1, A1));
-    printLine("black O-O.................... %10d", castlingRight(E8, H8));
-    printLine("black O-O-O.................. %10d", castlingRight(E8, A8));
+    printLine("white O-O.................... %10d", castlingRight(pos, E1, H1));
+    printLine("white O-O-O.................. %10d", castlingRight(pos, E1, A1));
+    printLine("black O-O.................... %10d", castlingRight(pos, E8, H8));
+    printLine("black O-O-O.................. %10d", castlingRight(pos, E8, A8));
     printLine("turn......................... %10d", pos.turn == White ? 1 : 0);
     printLine("enpassant square............. %10s", enpassant);
     printLine("capture square............... %10s", capture);
     printLine("rule50moves.................. %10d", pos.rule50moves);
     printLine("keys......................... %10d", pos.keys);
-    printLine("static score................. %10d", evaluate(pos, mainWorker().caches, -Infinity, Infinity));
+    printLine("static score................. %10d", evaluate(pos, mainWorker(e.pool).caches, -Infinity, Infinity));
 }
 
 namespace {
@@ -98,7 +100,7 @@ char pieceLetter(int code) {
 }
 
 // The Position as FEN text; the engine keeps no move number, so it reads 1.
-void writeFen(char* out, int size) {
+void writeFen(const Position& pos, char* out, int size) {
     int n = 0;
     auto put = [&](char c) {
         if (n < size - 1) out[n++] = c;
@@ -122,10 +124,10 @@ void writeFen(char* out, int size) {
     put(pos.turn == White ? 'w' : 'b');
     put(' ');
     const int rights = n;
-    if (castlingRight(E1, H1)) put('K');
-    if (castlingRight(E1, A1)) put('Q');
-    if (castlingRight(E8, H8)) put('k');
-    if (castlingRight(E8, A8)) put('q');
+    if (castlingRight(pos, E1, H1)) put('K');
+    if (castlingRight(pos, E1, A1)) put('Q');
+    if (castlingRight(pos, E8, H8)) put('k');
+    if (castlingRight(pos, E8, A8)) put('q');
     if (n == rights) put('-');
     put(' ');
     char ep[3];
@@ -142,8 +144,9 @@ void writeFen(char* out, int size) {
 
 }  // namespace
 
-void displayCommand(int, const char (*tokens)[TokenSize]) {
-    rebuildPosition(pos);
+void displayCommand(Engine& e, int, Tokens tokens) {
+    const Position& pos = e.game;
+    rebuildPosition(e.game);
     printLine(" +---+---+---+---+---+---+---+---+");
     for (int rank = 7; rank >= 0; --rank) {
         char row[40];
@@ -158,16 +161,17 @@ void displayCommand(int, const char (*tokens)[TokenSize]) {
     printLine("   a   b   c   d   e   f   g   h");
     printLine("%s", "");
     char fen[128];
-    writeFen(fen, sizeof fen);
+    writeFen(pos, fen, sizeof fen);
     printLine("Fen: %s", fen);
     printLine("Key: %016" PRIX64, positionKey(pos));
     printLine("Pawn key: %016" PRIX64, pos.pawnKey);
     printLine("Material key: %016" PRIX64, pos.materialKey);
-    boardCommand(1, tokens);
+    boardCommand(e, 1, tokens);
 }
 
 // Leaves below each legal move, in the layout testers compare with other engines.
-void perftCommand(int, const char (*tokens)[TokenSize]) {
+void perftCommand(Engine& e, int, Tokens tokens) {
+    Position& pos = e.game;
     const int depth = walkDepth(tokens[1]);
     rebuildPosition(pos);
     Move moves[MaxMoves];
@@ -187,15 +191,16 @@ void perftCommand(int, const char (*tokens)[TokenSize]) {
     printLine("Nodes searched: %" PRIu64, total);
 }
 
-void transCommand(int, const char (*)[TokenSize]) {
-    printLine("sizeMB....................... %10d", trans.sizeMB);
-    printLine("size......................... %10" PRIu64, trans.size);
-    printLine("mask......................... %10" PRIu64, trans.mask);
-    printLine("current date................. %10d", trans.currentDate);
+void transCommand(Engine& e, int, Tokens) {
+    const TransTable& t = e.table;
+    printLine("sizeMB....................... %10d", t.sizeMB);
+    printLine("size......................... %10" PRIu64, t.size);
+    printLine("mask......................... %10" PRIu64, t.mask);
+    printLine("current date................. %10d", t.currentDate);
 }
 
-void pgoCommand(int, const char (*tokens)[TokenSize]) {
-    if (searchState.quit || fileDepth >= MaxFileDepth) return;
+void pgoCommand(Engine& e, int, Tokens tokens) {
+    if (e.shared.quit || fileDepth >= MaxFileDepth) return;
     // Only regular files: a directory reads nothing and a named pipe could block forever.
     struct stat info;
     if (stat(tokens[1], &info) != 0 || !S_ISREG(info.st_mode)) return;
@@ -212,7 +217,7 @@ void pgoCommand(int, const char (*tokens)[TokenSize]) {
     }
     runningFiles[fileDepth++] = key;
     // A file without "quit" ends here and standard input takes over again.
-    while (!searchState.quit && dispatch(file, 0) >= 0) {
+    while (!e.shared.quit && dispatch(e, file, false) >= 0) {
     }
     --fileDepth;
     std::fclose(file);

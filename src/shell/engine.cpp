@@ -1,39 +1,34 @@
 #include "shell/engine.h"
 
-#include "board/position.h"
 #include "board/tables.h"
 #include "eval/eval.h"
 #include "search/history.h"
-#include "search/state.h"
-#include "search/trans.h"
-#include "search/worker.h"
-#include "shell/game.h"
 #include "shell/io.h"
 #include "shell/uci.h"
 
 ShellLimits shellLimits;
 
-void startUp(int hashMB) {
+void startUp(Engine& e, int hashMB) {
     initTables();
     initEvalTables();
-    searchState.uciMode = 0;
-    searchState.movesOption = DefaultMoves;
-    searchState.moveOverhead = DefaultMoveOverhead;
-    searchState.multiPV = 1;
-    transAllocate(hashMB);
-    setThreadCount(1);  // thread 0's worker with its evaluation caches
-    setStartPosition(pos);
-    resetSearchState();
-    rebuildPosition(pos);
-    clearHistory(mainWorker().history);
+    e.shared.options = SearchOptions{};
+    e.shared.clock = clockMs;
+    e.shared.pollInput = [](void* context) { pollInput(*static_cast<Engine*>(context)); };
+    e.shared.pollContext = &e;
+    transAllocate(e.table, hashMB);
+    setThreadCount(e.pool, e.shared, 1);  // thread 0's worker with its evaluation caches
+    setStartPosition(e.game);
+    resetSearch(e.shared);
+    rebuildPosition(e.game);
+    clearHistory(mainWorker(e.pool).history);
     printLine("\n%s\n", EngineName);
 }
 
-void readingCycle() {
-    while (!searchState.quit) dispatch(nullptr, 0);
+void readingCycle(Engine& e) {
+    while (!e.shared.quit) dispatch(e, nullptr, false);
 }
 
-void shutDown() {
-    transFree();
-    freeThreads();
+void shutDown(Engine& e) {
+    transFree(e.table);
+    freeThreads(e.pool);
 }

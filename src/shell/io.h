@@ -1,4 +1,5 @@
-// What the search needs of the process: output lines, the clock and the input poll.
+// What the search needs of the process: output lines and the clock (the input poll reaches
+// it through SearchShared).
 #pragma once
 
 // Formats like printf, writes the line plus a newline and flushes at once.
@@ -7,6 +8,3 @@ void printLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Milliseconds of wall time since the process started; runs on while the process waits.
 int clockMs();
-
-// Dispatches waiting command lines in the search mode, then applies the poll-time stop rules.
-void pollInput();

@@ -4,12 +4,13 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
-    startUp(DefaultHashMB);
+    static Engine engine;  // the helper threads hold it until shutDown
+    startUp(engine, DefaultHashMB);
     // "kestrin bench": the signature search, then exit; testers run it from the command line.
     if (argc > 1 && std::strcmp(argv[1], "bench") == 0)
-        benchCommand(1, nullptr);
+        benchCommand(engine, 1, nullptr);
     else
-        readingCycle();
-    shutDown();
+        readingCycle(engine);
+    shutDown(engine);
     return 0;
 }

@@ -11,57 +11,55 @@
 #include "search/history.h"
 #include "search/report.h"
 #include "search/root.h"
-#include "search/state.h"
+#include "search/shared.h"
 #include "search/trans.h"
 #include "search/worker.h"
 #include "shell/engine.h"
-#include "shell/game.h"
 #include "shell/io.h"
 
 namespace {
 
-using Tokens = const char (*)[TokenSize];
-using Handler = void (*)(int n, Tokens tokens);
+using Handler = void (*)(Engine& e, int n, Tokens tokens);
 
-void isReadyCommand(int, Tokens) { printLine("readyok"); }
+void isReadyCommand(Engine&, int, Tokens) { printLine("readyok"); }
 
-void quitCommand(int, Tokens) {
-    searchState.stop = 1;
-    searchState.quit = 1;
+void quitCommand(Engine& e, int, Tokens) {
+    e.shared.stop = 1;
+    e.shared.quit = 1;
 }
 
 // A search that ended by itself under "ponder" or "infinite" held its bestmove line back.
-void stopIdle(int, Tokens) {
-    if (!searchState.ponder) return;
-    searchState.stop = 1;
-    searchState.ponder = 0;
-    printBestMove(mainWorker());
+void stopIdle(Engine& e, int, Tokens) {
+    if (!e.shared.ponder) return;
+    e.shared.stop = 1;
+    e.shared.ponder = 0;
+    printBestMove(mainWorker(e.pool));
 }
 
-void stopSearching(int, Tokens) {
-    searchState.stop = 1;
-    searchState.ponder = 0;
+void stopSearching(Engine& e, int, Tokens) {
+    e.shared.stop = 1;
+    e.shared.ponder = 0;
 }
 
-void ponderHitIdle(int, Tokens) {
-    if (!searchState.ponder) return;
-    searchState.ponder = 0;
-    searchState.ponderHit = 1;
-    printBestMove(mainWorker());
+void ponderHitIdle(Engine& e, int, Tokens) {
+    if (!e.shared.ponder) return;
+    e.shared.ponder = 0;
+    e.shared.ponderHit = 1;
+    printBestMove(mainWorker(e.pool));
 }
 
-void ponderHitSearching(int, Tokens) {
-    if (!searchState.ponder) return;
-    searchState.ponder = 0;
-    searchState.ponderHit = 1;
+void ponderHitSearching(Engine& e, int, Tokens) {
+    if (!e.shared.ponder) return;
+    e.shared.ponder = 0;
+    e.shared.ponderHit = 1;
 }
 
 // A new game: nothing learnt in the last one may steer this one's searches.
-void newGameCommand(int, Tokens) {
-    transClear();
-    for (int i = 0; i < threadCount(); ++i) {
-        clearHistory(worker(i).history);
-        clearEvalCaches(worker(i).caches);
+void newGameCommand(Engine& e, int, Tokens) {
+    transClear(e.table);
+    for (Worker* w : e.pool.workers) {
+        clearHistory(w->history);
+        clearEvalCaches(w->caches);
     }
 }
 
@@ -75,7 +73,7 @@ struct Command {
 
 // "isready" is answered during a search too: a GUI that waits for readyok must not hang.
 constexpr Command commands[] = {
-    {"uci", 1, 1, [](int, Tokens) { uciCommand(); }, nullptr},
+    {"uci", 1, 1, [](Engine& e, int, Tokens) { uciCommand(e); }, nullptr},
     {"ucinewgame", 1, 1, newGameCommand, nullptr},
     {"isready", 1, 1, isReadyCommand, isReadyCommand},
     {"setoption", 3, MaxTokens, setOptionCommand, nullptr},
@@ -103,7 +101,7 @@ constexpr Command commands[] = {
 // own tokens once the file is open.
 char tokenArrays[2][MaxTokens][TokenSize];
 
-void playMoveTexts(int first, int n, Tokens tokens) {
+void playMoveTexts(Position& pos, int first, int n, Tokens tokens) {
     for (int i = first; i < n; ++i) {
         Move m = parseMoveText(pos, tokens[i]);
         if (!m) {
@@ -149,19 +147,26 @@ struct Option {
     int defaultValue;
     int min;
     int max;
-    void (*apply)(int value);
+    void (*apply)(Engine& e, int value);
 };
+
+void setThreads(Engine& e, int n) {
+    const int made = setThreadCount(e.pool, e.shared, n);
+    if (made < n) printLine("info string only %d of %d threads could be made", made, n);
+}
 
 // Announced by "uci" in this order, with their defaults (the values a GUI resets to).
 const Option options[] = {
-    {"Hash", OptionType::Spin, DefaultHashMB, 16, MaxHashMB, [](int mb) { transResize(clamp(mb, 16, shellLimits.hashMB)); }},
-    {"Moves", OptionType::Spin, DefaultMoves, 20, 30, [](int moves) { searchState.movesOption = moves; }},
-    {"Clear Hash", OptionType::Button, 0, 0, 0, [](int) { transClear(); }},
+    {"Hash", OptionType::Spin, DefaultHashMB, 16, MaxHashMB,
+     [](Engine& e, int mb) { transResize(e.table, clamp(mb, 16, shellLimits.hashMB)); }},
+    {"Moves", OptionType::Spin, DefaultMoves, 20, 30, [](Engine& e, int moves) { e.shared.options.moves = moves; }},
+    {"Clear Hash", OptionType::Button, 0, 0, 0, [](Engine& e, int) { transClear(e.table); }},
     // Announced so that GUIs let the engine ponder; the search needs nothing of it.
-    {"Ponder", OptionType::Check, 0, 0, 1, [](int) {}},
-    {"Move Overhead", OptionType::Spin, DefaultMoveOverhead, 0, 5000, [](int ms) { searchState.moveOverhead = ms; }},
-    {"Threads", OptionType::Spin, 1, 1, MaxThreads, setThreadCount},
-    {"MultiPV", OptionType::Spin, 1, 1, MaxMoves, [](int lines) { searchState.multiPV = lines; }},
+    {"Ponder", OptionType::Check, 0, 0, 1, [](Engine&, int) {}},
+    {"Move Overhead", OptionType::Spin, DefaultMoveOverhead, 0, 5000,
+     [](Engine& e, int ms) { e.shared.options.moveOverhead = ms; }},
+    {"Threads", OptionType::Spin, 1, 1, MaxThreads, setThreads},
+    {"MultiPV", OptionType::Spin, 1, 1, MaxMoves, [](Engine& e, int lines) { e.shared.options.multiPV = lines; }},
 };
 
 int isGoKeyword(const char* t) {
@@ -182,7 +187,7 @@ int hasSearchMoves(int n, const char (*tokens)[TokenSize]) {
 // Every token from slot 1 on is compared with the keywords, values too (a number matches no
 // keyword); a later keyword overrides an earlier one. "searchmoves" takes the tokens up to
 // the next keyword, and keeps those that are legal moves here.
-void parseGo(int n, const char (*tokens)[TokenSize], GoRequest& request) {
+void parseGo(Position& pos, int n, const char (*tokens)[TokenSize], GoRequest& request) {
     request = GoRequest{};
     for (int i = 1; i < n; ++i) {
         const char* t = tokens[i];
@@ -196,8 +201,8 @@ void parseGo(int n, const char (*tokens)[TokenSize], GoRequest& request) {
         }
         // A keyword in the last slot has no value: the value counts as absent.
         const int value = i + 1 < n ? tokenValue(tokens[i + 1]) : -1;
-        if (tokenEquals(t, "infinite")) request.infinite = 1;
-        else if (tokenEquals(t, "ponder")) request.ponder = 1;
+        if (tokenEquals(t, "infinite")) request.infinite = true;
+        else if (tokenEquals(t, "ponder")) request.ponder = true;
         else if (tokenEquals(t, "depth")) request.depth = value;
         else if (tokenEquals(t, "wtime")) request.wtime = value;
         else if (tokenEquals(t, "btime")) request.btime = value;
@@ -210,23 +215,23 @@ void parseGo(int n, const char (*tokens)[TokenSize], GoRequest& request) {
     }
 }
 
-void goCommand(int n, const char (*tokens)[TokenSize]) {
-    static GoRequest request;  // the search keeps it; large enough to stay off the stack
-    parseGo(n, tokens, request);
+void goCommand(Engine& e, int n, Tokens tokens) {
+    GoRequest request;
+    parseGo(e.game, n, tokens, request);
     if (request.searchMoveCount == 0 && hasSearchMoves(n, tokens))
         printLine("info string no legal move among searchmoves: searching every move");
     // A harness's bound on "go": never deeper than it allows nor than the line asked.
     if (shellLimits.goDepth > 0 && (request.depth < 0 || request.depth > shellLimits.goDepth))
         request.depth = shellLimits.goDepth;
-    runSearch(pos, request);
+    runSearch(e.pool, e.shared, e.game, request);
 }
 
-int dispatch(std::FILE* file, int duringSearch) {
+int dispatch(Engine& e, std::FILE* file, bool duringSearch) {
     char (*tokens)[TokenSize] = tokenArrays[duringSearch ? 1 : 0];
     int n = readLine(file, tokens);
     if (n < 0) {
         // End of standard input: nobody can send "quit" any more.
-        if (!file) quitCommand(0, tokens);
+        if (!file) quitCommand(e, 0, tokens);
         return n;
     }
     if (n == 0) return 0;
@@ -234,15 +239,15 @@ int dispatch(std::FILE* file, int duringSearch) {
         if (!tokenEquals(tokens[0], c.word)) continue;
         Handler h = duringSearch ? c.searching : c.normal;
         if (!h || n < c.minTokens || n > c.maxTokens) return n;
-        h(n, tokens);
+        h(e, n, tokens);
         return n;
     }
     printLine("info string unknown command: %s", tokens[0]);
     return n;
 }
 
-void uciCommand() {
-    searchState.uciMode = 1;
+void uciCommand(Engine& e) {
+    e.shared.options.uciMode = true;
     printLine("id name %s", EngineName);
     printLine("id author %s", EngineAuthor);
     for (const Option& o : options) {
@@ -259,12 +264,13 @@ void uciCommand() {
     printLine("uciok");
 }
 
-void positionCommand(int n, const char (*tokens)[TokenSize]) {
+void positionCommand(Engine& e, int n, Tokens tokens) {
+    Position& pos = e.game;
     if (tokenEquals(tokens[1], "startpos")) {
         setStartPosition(pos);
         rebuildPosition(pos);
-        clearHistory(mainWorker().history);
-        if (n >= 4 && tokenEquals(tokens[2], "moves")) playMoveTexts(3, n, tokens);
+        clearHistory(mainWorker(e.pool).history);
+        if (n >= 4 && tokenEquals(tokens[2], "moves")) playMoveTexts(pos, 3, n, tokens);
     } else if (tokenEquals(tokens[1], "fen")) {
         // An impossible position is refused whole.
         if (n < 13 || !parseFen(pos, tokens + 2)) {
@@ -274,10 +280,10 @@ void positionCommand(int n, const char (*tokens)[TokenSize]) {
         // The half-move clock, when given, decides how near the fifty-move draw is.
         if (n > 13 && isNumber(tokens[13])) pos.rule50moves = clamp(tokenValue(tokens[13]), 0, 100);
         rebuildPosition(pos);
-        clearHistory(mainWorker().history);
+        clearHistory(mainWorker(e.pool).history);
         for (int i = 2; i < n; ++i) {
             if (tokenEquals(tokens[i], "moves")) {
-                playMoveTexts(i + 1, n, tokens);
+                playMoveTexts(pos, i + 1, n, tokens);
                 break;
             }
         }
@@ -286,7 +292,7 @@ void positionCommand(int n, const char (*tokens)[TokenSize]) {
 
 // "setoption name N... [value V]": the name is every token up to "value"; a value is one
 // token, and a line with more after it does nothing.
-void setOptionCommand(int n, const char (*tokens)[TokenSize]) {
+void setOptionCommand(Engine& e, int n, Tokens tokens) {
     if (!tokenEquals(tokens[1], "name")) return;
     int valueSlot = 2;
     while (valueSlot < n && !tokenEquals(tokens[valueSlot], "value")) ++valueSlot;
@@ -302,12 +308,12 @@ void setOptionCommand(int n, const char (*tokens)[TokenSize]) {
     for (const Option& o : options) {
         if (!namesEqual(name, o.name)) continue;
         switch (o.type) {
-        case OptionType::Button: o.apply(0); break;
+        case OptionType::Button: o.apply(e, 0); break;
         case OptionType::Check:
-            if (hasValue) o.apply(namesEqual(tokens[valueSlot + 1], "true") ? 1 : 0);
+            if (hasValue) o.apply(e, namesEqual(tokens[valueSlot + 1], "true") ? 1 : 0);
             break;
         case OptionType::Spin:
-            if (hasValue) o.apply(clamp(tokenValue(tokens[valueSlot + 1]), o.min, o.max));
+            if (hasValue) o.apply(e, clamp(tokenValue(tokens[valueSlot + 1]), o.min, o.max));
             break;
         }
         return;

@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "search/root.h"     // GoRequest
+#include "search/limits.h"  // GoRequest
 #include "shell/input.h"     // LineChars
+
+struct Engine;
+struct Position;
 
 constexpr const char* EngineName = "Kestrin 10.32f";
 constexpr const char* EngineAuthor = "Ostrel";
@@ -35,9 +38,11 @@ int tokenize(const char* text, char (*tokens)[TokenSize]);
 int readLine(std::FILE* file, char (*tokens)[TokenSize]);
 
 // Reads one line and runs its command: the normal mode while idle, the search mode
-// (duringSearch = 1) from the input poll. End of standard input ends the engine as "quit"
+// (duringSearch) from the input poll. End of standard input ends the engine as "quit"
 // does. Returns the token count of the line, -1 at the end of its source.
-int dispatch(std::FILE* file, int duringSearch);
+int dispatch(Engine& e, std::FILE* file, bool duringSearch);
+// The search's input poll: dispatches the waiting lines in the search mode.
+void pollInput(Engine& e);
 
 // Drops every line printLine is given while on (the bench's searches speak through it).
 void muteOutput(int on);
@@ -51,22 +56,23 @@ constexpr int BenchHashMB = 16;
 int benchCaseCount();
 const BenchCase& benchCase(int i);
 // One position's search; its node count (the Position is the case's afterwards).
-uint64_t benchSearch(const BenchCase& c);
+uint64_t benchSearch(Engine& e, const BenchCase& c);
 
-// The "go" line as a request for the search.
-void parseGo(int n, const char (*tokens)[TokenSize], GoRequest& request);
+// The "go" line as a request for the search from the game position (for "searchmoves").
+void parseGo(Position& game, int n, const char (*tokens)[TokenSize], GoRequest& request);
 
-// Command handlers, called with the line's token count and tokens.
-void goCommand(int n, const char (*tokens)[TokenSize]);
-void uciCommand();
-void positionCommand(int n, const char (*tokens)[TokenSize]);
-void setOptionCommand(int n, const char (*tokens)[TokenSize]);
-void evalCommand(int n, const char (*tokens)[TokenSize]);
-void simpleCommand(int n, const char (*tokens)[TokenSize]);
-void complexCommand(int n, const char (*tokens)[TokenSize]);
-void boardCommand(int n, const char (*tokens)[TokenSize]);
-void transCommand(int n, const char (*tokens)[TokenSize]);
-void pgoCommand(int n, const char (*tokens)[TokenSize]);
-void benchCommand(int n, const char (*tokens)[TokenSize]);
-void displayCommand(int n, const char (*tokens)[TokenSize]);
-void perftCommand(int n, const char (*tokens)[TokenSize]);
+// Command handlers, called with the engine and the line's token count and tokens.
+using Tokens = const char (*)[TokenSize];
+void goCommand(Engine& e, int n, Tokens tokens);
+void uciCommand(Engine& e);
+void positionCommand(Engine& e, int n, Tokens tokens);
+void setOptionCommand(Engine& e, int n, Tokens tokens);
+void evalCommand(Engine& e, int n, Tokens tokens);
+void simpleCommand(Engine& e, int n, Tokens tokens);
+void complexCommand(Engine& e, int n, Tokens tokens);
+void boardCommand(Engine& e, int n, Tokens tokens);
+void transCommand(Engine& e, int n, Tokens tokens);
+void pgoCommand(Engine& e, int n, Tokens tokens);
+void benchCommand(Engine& e, int n, Tokens tokens);
+void displayCommand(Engine& e, int n, Tokens tokens);
+void perftCommand(Engine& e, int n, Tokens tokens);

@@ -34,11 +34,10 @@
 #include "eval/eval.h"
 #include "search/history.h"
 #include "search/root.h"
-#include "search/state.h"
+#include "search/shared.h"
 #include "search/trans.h"
 #include "search/worker.h"
 #include "shell/engine.h"
-#include "shell/game.h"
 #include "shell/input.h"
 
 namespace {
@@ -51,6 +50,10 @@ constexpr int FuzzPollNodes = 1000;
 char filesDir[] = "/tmp/kestrin-fuzz-XXXXXX";
 int startDir = -1;
 int searchStarted = 1;
+
+// The engine every input runs in, and its game position; it lives as long as the process.
+Engine& engine = *new Engine();
+Position& pos = engine.game;
 
 const char* const fileNames[] = {"cmds", "self", "ping", "pong", "quit", "long", "zero", "input"};
 
@@ -142,7 +145,7 @@ void checkPosition() {
     int inCheck = pos.turn == White ? attackedBy<White>(pos, listOf(pos, Black).king)
                                     : attackedBy<Black>(pos, listOf(pos, White).king);
     if (inCheck) fail("the side not to move is in check");
-    if (trans.sizeMB != FuzzHashMB || !trans.entries) fail("hash table");
+    if (engine.table.sizeMB != FuzzHashMB || !engine.table.entries) fail("hash table");
 }
 
 // The game position before a search or a walk: everything but the piece lists, whose
@@ -171,19 +174,17 @@ void checkGameKept(const char* command) {
 void resetEngine() {
     // Only a search writes the table, and each starts with a reset (walks too, which is
     // harmless): a table no search has seen since its last clearing stays as it is.
-    if (searchStarted) transClear();
+    if (searchStarted) transClear(engine.table);
     resetInput();
-    searchState.uciMode = 0;
-    searchState.movesOption = 25;
-    searchState.moveOverhead = 10;
-    searchState.multiPV = 1;
-    setThreadCount(1);
-    resetSearchState();
+    engine.shared.options = SearchOptions{};
+    setThreadCount(engine.pool, engine.shared, 1);
+    resetSearch(engine.shared);
     searchStarted = 0;
-    allocateEvalCaches(mainWorker().caches);
+    Worker& w = mainWorker(engine.pool);
+    if (!allocateEvalCaches(w.caches)) std::abort();
     setStartPosition(pos);
     rebuildPosition(pos);
-    clearHistory(mainWorker().history);
+    clearHistory(w.history);
 }
 
 // The engine runs inside the directory of command files, so a crash found there would be
@@ -208,7 +209,9 @@ void keepArtifactsHere(int* argc, char*** argv) {
 // Routines wrapped at the link (-Wl,--wrap with their linker names), seen from the shell.
 extern "C" {
 void __real__Z11resetWorkerR6Worker(Worker& w);
-void __real__Z9runSearchRK8PositionRK9GoRequest(const Position& root, const GoRequest& request);
+void __real__Z9runSearchR10ThreadPoolR12SearchSharedRK8PositionRK9GoRequest(ThreadPool& pool, SearchShared& shared,
+                                                                           const Position& root,
+                                                                           const GoRequest& request);
 void __real__Z8walkEvalR6Workerii(Worker& w, int depth, int ply);
 void __real__Z11walkComplexR6Workerii(Worker& w, int depth, int ply);
 uint64_t __real__Z5perftR8Positioni(Position& game, int depth);
@@ -216,15 +219,17 @@ uint64_t __real__Z5perftR8Positioni(Position& game, int depth);
 // Every reset of thread 0's counters, and each "go" starts with one, brings the first poll forward.
 void __wrap__Z11resetWorkerR6Worker(Worker& w) {
     __real__Z11resetWorkerR6Worker(w);
-    if (&w != &mainWorker()) return;
+    if (w.id != 0) return;
     w.pollCountdown = FuzzPollNodes;
     searchStarted = 1;
 }
 
 // A search or a walk must leave the game position exactly as it found it.
-void __wrap__Z9runSearchRK8PositionRK9GoRequest(const Position& root, const GoRequest& request) {
+void __wrap__Z9runSearchR10ThreadPoolR12SearchSharedRK8PositionRK9GoRequest(ThreadPool& pool, SearchShared& shared,
+                                                                           const Position& root,
+                                                                           const GoRequest& request) {
     keepGame();
-    __real__Z9runSearchRK8PositionRK9GoRequest(root, request);
+    __real__Z9runSearchR10ThreadPoolR12SearchSharedRK8PositionRK9GoRequest(pool, shared, root, request);
     checkGameKept("go");
 }
 void __wrap__Z8walkEvalR6Workerii(Worker& w, int depth, int ply) {
@@ -257,7 +262,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     shellLimits.walkDepth = FuzzWalkDepth;
     shellLimits.hashMB = FuzzHashMB;
     shellLimits.goDepth = FuzzGoDepth;
-    startUp(FuzzHashMB);
+    startUp(engine, FuzzHashMB);
     startDir = open(".", O_RDONLY | O_DIRECTORY);
     if (startDir < 0) std::abort();
     return 0;
@@ -269,7 +274,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     resetEngine();
     if (chdir(filesDir) != 0) std::abort();
-    readingCycle();
+    readingCycle(engine);
     if (fchdir(startDir) != 0) std::abort();
     checkPosition();
     return 0;

@@ -9,12 +9,24 @@
 
 namespace {
 
-// The limits of a "go" line, read as the shell reads it.
-void readGoLimits(const std::string& line) {
+// A "go" line read as the shell reads it.
+const GoRequest& goRequest(const std::string& line) {
     static char tokens[MaxTokens][TokenSize];
     static GoRequest request;
-    parseGo(tokenize(line.c_str(), tokens), tokens, request);
-    readGoLimits(static_cast<Colour>(pos.turn), request);
+    parseGo(pos, tokenize(line.c_str(), tokens), tokens, request);
+    return request;
+}
+
+// The limits of a "go" line.
+void readGoLimits(const std::string& line) { readGoLimits(testShared(), static_cast<Colour>(pos.turn), goRequest(line)); }
+
+// Thread 0's search of the test position under a "go" line, without the output lines.
+template <Colour Us> void runDriver(const std::string& line) {
+    static Position root;
+    root = pos;
+    beginSearch(testEngine().pool, testShared(), root, goRequest(line), 1);
+    mainWorker().pollCountdown = INT_MAX;
+    deepen<Us>(mainWorker());
 }
 
 int fakeNow = 0;
@@ -26,14 +38,14 @@ class FakeClock : public ::testing::Test {
 protected:
     void SetUp() override {
         prepareEngine();
-        resetSearchState();
+        resetSearch(testShared());
         resetWorker(mainWorker());
         mainWorker().pollCountdown = INT_MAX;
-        searchState.movesOption = 25;
+        testShared().options.moves = 25;
         fakeNow = 0;
-        searchClock = fakeClock;
+        testShared().clock = fakeClock;
     }
-    void TearDown() override { searchClock = clockMs; }
+    void TearDown() override { testShared().clock = clockMs; }
 };
 
 struct LimitCase {
@@ -91,12 +103,12 @@ TEST(GoLimits, ParametersBecomeLimits) {
     prepareEngine();
     setTestStart();  // searchmoves are read as moves of this position
     for (const LimitCase& c : cases) {
-        resetSearchState();
-        searchState.movesOption = c.movesOption;
-        searchState.moveOverhead = c.moveOverhead;
+        resetSearch(testShared());
+        testShared().options.moves = c.movesOption;
+        testShared().options.moveOverhead = c.moveOverhead;
         pos.turn = c.side;
         readGoLimits(c.line);
-        const SearchState& st = searchState;
+        const SearchLimits& st = testShared().limits;
         EXPECT_EQ(st.timeLimited, c.timeLimited) << c.line;
         if (c.timeLimited) {
             EXPECT_EQ(st.targetTime, c.targetTime) << c.line;
@@ -106,40 +118,42 @@ TEST(GoLimits, ParametersBecomeLimits) {
         if (c.depthLimited) {
             EXPECT_EQ(st.maxDepth, c.maxDepth) << c.line;
         }
-        EXPECT_EQ(st.ponder, c.ponder) << c.line;
+        EXPECT_EQ(testShared().ponder, c.ponder) << c.line;
         EXPECT_EQ(st.nodeLimit, c.nodeLimit) << c.line;
-        EXPECT_EQ(st.stop, 0) << c.line;
+        EXPECT_EQ(testShared().stop, 0) << c.line;
     }
     pos.turn = White;
-    searchState.moveOverhead = 0;
+    testShared().options.moveOverhead = 0;
 }
 
 TEST(GoLimits, HugeClocksDoNotWrap) {
     prepareEngine();
-    resetSearchState();
-    searchState.movesOption = 25;
+    resetSearch(testShared());
+    testShared().options.moves = 25;
+    testShared().options.moveOverhead = 0;
     pos.turn = White;
     readGoLimits("go wtime 3000000000 winc 99999999999");
-    EXPECT_EQ(searchState.timeLimited, 1);
-    EXPECT_GT(searchState.targetTime, 1000000);
-    EXPECT_GE(searchState.hardTime, searchState.targetTime);
-    resetSearchState();
+    EXPECT_EQ(testShared().limits.timeLimited, 1);
+    EXPECT_GT(testShared().limits.targetTime, 1000000);
+    EXPECT_GE(testShared().limits.hardTime, testShared().limits.targetTime);
+    resetSearch(testShared());
     readGoLimits("go movetime 2000000000");
-    EXPECT_EQ(searchState.hardTime, 2000000000);
-    EXPECT_GT(searchState.targetTime, 0);
+    EXPECT_EQ(testShared().limits.hardTime, 2000000000);
+    EXPECT_GT(testShared().limits.targetTime, 0);
 }
 
 TEST_F(FakeClock, EndOfIterationDepthRule) {
-    SearchState& st = searchState;
+    SearchShared& sh = testShared();
+    SearchLimits& st = sh.limits;
     const int scores[2] = {0, 0};
     st.depthLimited = 1;
     st.maxDepth = 3;
     EXPECT_EQ(endOfIteration(mainWorker(), 2, 2, scores), 0);
-    EXPECT_EQ(st.stop, 0);
+    EXPECT_EQ(sh.stop, 0);
     EXPECT_EQ(endOfIteration(mainWorker(), 3, 2, scores), 1);
-    EXPECT_EQ(st.stop, 1);
-    st.stop = 0;
-    st.ponder = 1;
+    EXPECT_EQ(sh.stop, 1);
+    sh.stop = 0;
+    sh.ponder = 1;
     EXPECT_EQ(endOfIteration(mainWorker(), 5, 2, scores), 0);
 }
 
@@ -182,18 +196,19 @@ TEST_F(FakeClock, EndOfIterationTimeRules) {
     const int scores[2] = {0, 0};
     for (const Case& c : cases) {
         SetUp();
-        SearchState& st = searchState;
+        SearchShared& sh = testShared();
+    SearchLimits& st = sh.limits;
         st.timeLimited = 1;
         st.targetTime = 1000;
         st.hardTime = 4000;
-        st.startTime = 100;
+        sh.startTime = 100;
         fakeNow = 100 + c.elapsed;
         mainWorker().easyMove = c.easyMove;
         mainWorker().scoreDrop = c.scoreDrop;  // becomes lastScoreDrop in iteration 2
         mainWorker().rootFailHigh = c.rootFailHigh;
-        st.ponder = c.ponder;
+        sh.ponder = c.ponder;
         EXPECT_EQ(endOfIteration(mainWorker(), 2, 2, scores), c.stop) << "elapsed " << c.elapsed;
-        EXPECT_EQ(st.stop, c.stop) << "elapsed " << c.elapsed;
+        EXPECT_EQ(sh.stop, c.stop) << "elapsed " << c.elapsed;
     }
 }
 
@@ -211,7 +226,8 @@ TEST_F(FakeClock, PollRules) {
     };
     for (const Case& c : cases) {
         SetUp();
-        SearchState& st = searchState;
+        SearchShared& sh = testShared();
+    SearchLimits& st = sh.limits;
         st.depthLimited = 1;
         st.maxDepth = 4;
         st.timeLimited = 1;
@@ -221,19 +237,18 @@ TEST_F(FakeClock, PollRules) {
         mainWorker().scoreDrop = c.scoreDrop;
         mainWorker().lastScoreDrop = c.lastScoreDrop;
         mainWorker().rootMoveIndex = c.rootMoveIndex;
-        st.ponder = c.ponder;
-        st.ponderHit = c.ponderHit;
-        applyPollStopRules(c.elapsed);
-        EXPECT_EQ(st.stop, c.stop) << "elapsed " << c.elapsed << " iteration " << c.iteration;
+        sh.ponder = c.ponder;
+        sh.ponderHit = c.ponderHit;
+        applyPollStopRules(mainWorker(), c.elapsed);
+        EXPECT_EQ(sh.stop, c.stop) << "elapsed " << c.elapsed << " iteration " << c.iteration;
     }
 }
 
 TEST_F(FakeClock, DriverRunsTheDepthAskedFor) {
     ASSERT_TRUE(setSearchPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -"));
-    readGoLimits("go depth 3");
-    iterativeDeepening<White>(mainWorker(), GoRequest{});
+    runDriver<White>("go depth 3");
     EXPECT_EQ(mainWorker().iteration, 3);
-    EXPECT_EQ(searchState.stop, 1);
+    EXPECT_EQ(testShared().stop, 1);
     Move legal[MaxMoves];
     const int n = generateRootMoves<White>(pos, legal);
     EXPECT_TRUE(inList(n, mainWorker().bestMove, legal));
@@ -243,29 +258,26 @@ TEST_F(FakeClock, DriverEndsOnTheSoftTime) {
     // Every clock reading is 400 ms later; with a soft time of 1000 the search cannot outlast
     // three iterations (1200 ms), whatever the iterations find.
     ASSERT_TRUE(setSearchPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -"));
-    searchClock = steppingClock;
-    readGoLimits("go movetime 200");  // soft 1000, hard 200 (poll only)
-    iterativeDeepening<White>(mainWorker(), GoRequest{});
+    testShared().clock = steppingClock;
+    runDriver<White>("go movetime 200");  // soft 1000, hard 200 (poll only)
     EXPECT_LE(mainWorker().iteration, 3);
-    EXPECT_EQ(searchState.stop, 1);
+    EXPECT_EQ(testShared().stop, 1);
     EXPECT_NE(mainWorker().bestMove, NoMove);
 }
 
 TEST_F(FakeClock, OneLegalMoveEndsAfterFourIterations) {
     ASSERT_TRUE(setSearchPosition("b2r2k1/p3qppp/8/8/8/6P1/PPP4P/2Q3RK w - -"));
-    readGoLimits("go depth 12");
-    iterativeDeepening<White>(mainWorker(), GoRequest{});
+    runDriver<White>("go depth 12");
     EXPECT_EQ(mainWorker().iteration, 4);
     EXPECT_EQ(mainWorker().bestMove, makeMoveWord(G2, G1, Rook));
 }
 
 TEST_F(FakeClock, NoLegalMoveRunsEmptyIterationsToTheEnd) {
     ASSERT_TRUE(setSearchPosition("k7/1Q6/1K6/8/8/8/8/8 b - -"));
-    readGoLimits("go infinite");
-    iterativeDeepening<Black>(mainWorker(), GoRequest{});
+    runDriver<Black>("go infinite");
     EXPECT_EQ(mainWorker().iteration, 63);
     EXPECT_EQ(mainWorker().bestMove, NoMove);
-    EXPECT_EQ(searchState.stop, 0);  // still held: the bestmove waits for stop or ponderhit
+    EXPECT_EQ(testShared().stop, 0);  // still held: the bestmove waits for stop or ponderhit
 }
 
 }  // namespace

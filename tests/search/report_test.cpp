@@ -15,13 +15,13 @@ protected:
         prepareEngine();
         setTestStart();
         freshSearch();
-        searchState.uciMode = 0;
+        testShared().options.uciMode = 0;
         fakeNow = 0;
-        searchClock = fakeClock;
+        testShared().clock = fakeClock;
     }
     void TearDown() override {
-        searchClock = clockMs;
-        searchState.uciMode = 0;
+        testShared().clock = clockMs;
+        testShared().options.uciMode = 0;
     }
 };
 
@@ -45,7 +45,7 @@ TEST_F(Report, PvTextStopsAtSixteenMoves) {
     const std::vector<Move> line = longQuietLine();
     storeLine<White>(line.data(), static_cast<int>(line.size()));
     char text[PvTextSize];
-    pvText(pos, line[0], text);
+    pvText(testTable(), pos, line[0], text);
     std::string expected;
     for (int i = 0; i < 16; ++i) {
         char move[6];
@@ -55,21 +55,21 @@ TEST_F(Report, PvTextStopsAtSixteenMoves) {
     EXPECT_EQ(std::string(text), expected);
 
     const Move short2[2] = {makeMoveWord(E4, E2, Pawn), makeMoveWord(E5, E7, Pawn)};
-    transClear();
+    transClear(testTable());
     storeLine<White>(short2, 2);
-    pvText(pos, short2[0], text);
+    pvText(testTable(), pos, short2[0], text);
     EXPECT_EQ(std::string(text), "e2e4 e7e5 ");
 }
 
 TEST_F(Report, CurrMoveOnlyUnderUciAfterTheFirstSecond) {
     const Move e4 = makeMoveWord(E4, E2, Pawn);
-    searchState.startTime = 0;
+    testShared().startTime = 0;
     mainWorker().nodes = 2002;
     mainWorker().rootMoveIndex = 6;
     testing::internal::CaptureStdout();
     fakeNow = 5000;
     printCurrMove(mainWorker(), e4, 12);  // no "uci": nothing
-    searchState.uciMode = 1;
+    testShared().options.uciMode = 1;
     fakeNow = 1000;
     printCurrMove(mainWorker(), e4, 12);  // exactly one second: nothing yet
     fakeNow = 1001;

@@ -95,12 +95,13 @@ constexpr const char* QueenFen = "k7/8/8/3q4/8/8/8/K2Q4 w - -";
 
 TEST(Root, FirstIterationSortsByExactScoresAndKeepsTheFirstBest) {
     ASSERT_TRUE(setSearchPosition(QueenFen));
-    Move moves[MaxMoves];
-    int scores[MaxMoves + 1];
-    const int n = generateRootMoves<White>(pos, moves);
+    RootMoves list;
+    Move* moves = list.moves;
+    int* scores = list.scores;
+    const int n = list.count = generateRootMoves<White>(pos, moves);
     ASSERT_GE(n, 3);
     const std::vector<Move> before(moves, moves + n);
-    ASSERT_EQ(rootSearchFirst<White>(mainWorker(), 8, n, moves, scores), 1);
+    ASSERT_TRUE(searchRoot<White>(mainWorker(), 8, list, 0, true));
     EXPECT_EQ(mainWorker().bestMove, findMove("d1d5"));
     EXPECT_EQ(mainWorker().bestMove, moves[0]);
     EXPECT_EQ(mainWorker().bestScore, scores[0]);
@@ -111,17 +112,16 @@ TEST(Root, FirstIterationSortsByExactScoresAndKeepsTheFirstBest) {
 
 TEST(Root, StopLeavesTheListAndTheBestMoveAlone) {
     ASSERT_TRUE(setSearchPosition(QueenFen));
-    Move moves[MaxMoves];
-    int scores[MaxMoves + 1];
-    const int n = generateRootMoves<White>(pos, moves);
+    RootMoves list;
+    Move* moves = list.moves;
+    int* scores = list.scores;
+    const int n = list.count = generateRootMoves<White>(pos, moves);
     const std::vector<Move> before(moves, moves + n);
     for (int i = 0; i <= n; ++i) scores[i] = 777;
-    for (int variant = 0; variant < 2; ++variant) {
+    for (bool exact : {true, false}) {
         freshSearch();
-        searchState.stop = 1;
-        const int done = variant == 0 ? rootSearchFirst<White>(mainWorker(), 12, n, moves, scores)
-                                      : rootSearchNext<White>(mainWorker(), 12, n, moves, scores);
-        EXPECT_EQ(done, 0);
+        testShared().stop = 1;
+        EXPECT_FALSE(searchRoot<White>(mainWorker(), 12, list, 0, exact));
         EXPECT_EQ(mainWorker().bestMove, NoMove);
         EXPECT_EQ(std::vector<Move>(moves, moves + n), before);
         for (int i = 0; i <= n; ++i) EXPECT_EQ(scores[i], 777) << i;
@@ -136,32 +136,36 @@ struct NextResult {
 };
 NextResult searchNext(int easyMove, int lastBestScore, bool fakeFailHigh) {
     EXPECT_TRUE(setSearchPosition(QueenFen));
-    Move moves[2] = {findMove("d1d5"), findMove("a1b1")};
-    int scores[3];
+    RootMoves list;
+    list.count = 2;
+    Move* moves = list.moves;
+    int* scores = list.scores;
+    moves[0] = findMove("d1d5");
+    moves[1] = findMove("a1b1");
     if (fakeFailHigh) {
         // For Black after Kb1: at most -29000, deep enough for any search.
         UndoRecord undo;
         makeMove<White>(pos, undo, moves[1]);
-        transStore(positionKey(pos), NoMove, 200, -Infinity, -29000);
+        transStore(testTable(), positionKey(pos), NoMove, 200, -Infinity, -29000);
         unmakeMove<White>(pos, undo, moves[1]);
     }
     mainWorker().easyMove = easyMove;
     mainWorker().lastBestScore = lastBestScore;
-    EXPECT_EQ(rootSearchNext<White>(mainWorker(), 8, 2, moves, scores), 1);
+    EXPECT_TRUE(searchRoot<White>(mainWorker(), 8, list, 0, false));
     return {scores[0], scores[1], moves[0], moves[1]};
 }
 
 TEST(Root, NullWindowFailHighThatDoesNotHoldSetsTheSignalsOnly) {
     const NextResult plain = searchNext(1, -Infinity, false);
-    EXPECT_EQ(mainWorker().rootFailHigh, 0);
-    EXPECT_EQ(mainWorker().easyMove, 1);
+    EXPECT_FALSE(mainWorker().rootFailHigh);
+    EXPECT_TRUE(mainWorker().easyMove);
     EXPECT_EQ(plain.first, findMove("d1d5"));
     EXPECT_EQ(plain.score1, -Infinity);  // never raised the best score
     EXPECT_EQ(mainWorker().bestScore, plain.score0);
 
     const NextResult faked = searchNext(1, -Infinity, true);
-    EXPECT_EQ(mainWorker().rootFailHigh, 1);
-    EXPECT_EQ(mainWorker().easyMove, 0);
+    EXPECT_TRUE(mainWorker().rootFailHigh);
+    EXPECT_FALSE(mainWorker().easyMove);
     EXPECT_EQ(mainWorker().bestMove, findMove("d1d5"));
     EXPECT_EQ(mainWorker().bestScore, plain.score0);
     EXPECT_EQ(faked.first, findMove("d1d5"));
@@ -171,13 +175,13 @@ TEST(Root, NullWindowFailHighThatDoesNotHoldSetsTheSignalsOnly) {
 
 TEST(Root, ScoreDropAtFiftyBelowTheLastBestScore) {
     const int best = searchNext(1, -Infinity, false).score0;
-    EXPECT_EQ(mainWorker().scoreDrop, 0);
+    EXPECT_FALSE(mainWorker().scoreDrop);
     searchNext(1, best + 50, false);
-    EXPECT_EQ(mainWorker().scoreDrop, 1);
-    EXPECT_EQ(mainWorker().easyMove, 0);
+    EXPECT_TRUE(mainWorker().scoreDrop);
+    EXPECT_FALSE(mainWorker().easyMove);
     searchNext(1, best + 49, false);
-    EXPECT_EQ(mainWorker().scoreDrop, 0);
-    EXPECT_EQ(mainWorker().easyMove, 1);
+    EXPECT_FALSE(mainWorker().scoreDrop);
+    EXPECT_TRUE(mainWorker().easyMove);
 }
 
 }  // namespace

@@ -12,23 +12,14 @@
 #include "shell/io.h"
 #include "support/test_position.h"
 
-inline void prepareEngine() {
-    static bool done = false;
-    if (!done) {
-        ensureTables();
-        initEvalTables();
-        allocateEvalCaches(mainWorker().caches);
-        transAllocate(16);
-        done = true;
-    }
-}
+inline void prepareEngine() { testEngine(); }
 
 // A fresh search from the current position: empty table, history and counters.
 inline void freshSearch() {
     prepareEngine();
-    transClear();
+    transClear(testTable());
     clearHistory(mainWorker().history);
-    resetSearchState();
+    resetSearch(testShared());
     resetWorker(mainWorker());
     mainWorker().pollCountdown = INT_MAX;
 }
@@ -41,14 +32,14 @@ inline bool setSearchPosition(const char* fen) {
 }
 
 // The side to move's search or quiescence from the current position.
-inline int searchHere(int depth, int ply, int inCheck, int alpha, int beta, int nodeType, Move* best = nullptr) {
+inline int searchHere(int depth, int ply, bool inCheck, int alpha, int beta, NodeType nodeType, Move* best = nullptr) {
     Move m = NoMove;
     const int s = pos.turn == White ? search<White>(mainWorker(), depth, ply, inCheck, alpha, beta, nodeType, m)
                                     : search<Black>(mainWorker(), depth, ply, inCheck, alpha, beta, nodeType, m);
     if (best) *best = m;
     return s;
 }
-inline int quiesceHere(int ply, int inCheck, int alpha, int beta) {
+inline int quiesceHere(int ply, bool inCheck, int alpha, int beta) {
     return pos.turn == White ? quiesce<White>(mainWorker(), 0, ply, inCheck, alpha, beta)
                              : quiesce<Black>(mainWorker(), 0, ply, inCheck, alpha, beta);
 }
@@ -61,7 +52,7 @@ template <Colour Us> void storeLine(const Move* line, int n) {
     if (n < 2) return;
     UndoRecord undo;
     makeMove<Us>(pos, undo, line[0]);
-    transStore(positionKey(pos), line[1], 4, 0, 0);
+    transStore(testTable(), positionKey(pos), line[1], 4, 0, 0);
     storeLine<opposite(Us)>(line + 1, n - 1);
     unmakeMove<Us>(pos, undo, line[0]);
 }
@@ -85,6 +76,6 @@ inline std::vector<Move> longQuietLine() {
 // The current position's table entry, as a probe gives it.
 inline std::optional<TransEntry> probed() {
     TransEntry e;
-    if (!transProbe(positionKey(pos), e)) return std::nullopt;
+    if (!transProbe(testTable(), positionKey(pos), e)) return std::nullopt;
     return e;
 }

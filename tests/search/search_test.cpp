@@ -41,22 +41,22 @@ TEST(Search, CheckmateAndStalemateScoresAtAPly) {
     ASSERT_TRUE(sideInCheck());
     for (int ply : {1, 3, 10}) {
         freshSearch();
-        EXPECT_EQ(searchHere(8, ply, 1, -30000, 30000, 0), ply - 30000) << "ply " << ply;
-        EXPECT_EQ(quiesceHere(ply, 1, -30000, 30000), ply - 30000) << "ply " << ply;
+        EXPECT_EQ(searchHere(8, ply, true, -30000, 30000, PVNode), ply - 30000) << "ply " << ply;
+        EXPECT_EQ(quiesceHere(ply, true, -30000, 30000), ply - 30000) << "ply " << ply;
     }
     ASSERT_TRUE(setSearchPosition(StalemateFen));
     ASSERT_FALSE(sideInCheck());
-    EXPECT_EQ(searchHere(8, 3, 0, -30000, 30000, 0), 0);
-    EXPECT_EQ(searchHere(8, 3, 0, -100, 100, 1), 0);
+    EXPECT_EQ(searchHere(8, 3, false, -30000, 30000, PVNode), 0);
+    EXPECT_EQ(searchHere(8, 3, false, -100, 100, CutNode), 0);
 }
 
 TEST(Search, FiftyMoveRuleScoresZeroEvenWhenMated) {
     ASSERT_TRUE(setSearchPosition(MatedFen));
     pos.rule50moves = 100;
-    EXPECT_EQ(searchHere(8, 3, 1, -30000, 30000, 0), 0);
-    EXPECT_EQ(quiesceHere(3, 1, -30000, 30000), 0);
+    EXPECT_EQ(searchHere(8, 3, true, -30000, 30000, PVNode), 0);
+    EXPECT_EQ(quiesceHere(3, true, -30000, 30000), 0);
     pos.rule50moves = 99;
-    EXPECT_EQ(searchHere(8, 3, 1, -30000, 30000, 0), 3 - 30000);
+    EXPECT_EQ(searchHere(8, 3, true, -30000, 30000, PVNode), 3 - 30000);
 }
 
 TEST(Search, RepetitionFourPliesBackIsADrawTwoPliesBackIsNot) {
@@ -65,17 +65,17 @@ TEST(Search, RepetitionFourPliesBackIsADrawTwoPliesBackIsNot) {
     pos.keys = 6;
     for (int i = 0; i < pos.keys; ++i) pos.keyHistory[i] = ~key - i;
     pos.rule50moves = 6;
-    const int plain = searchHere(8, 2, 0, -30000, 30000, 0);
+    const int plain = searchHere(8, 2, false, -30000, 30000, PVNode);
     EXPECT_GT(plain, 1000);
 
     freshSearch();
     pos.keyHistory[pos.keys - 2] = key;
-    EXPECT_EQ(searchHere(8, 2, 0, -30000, 30000, 0), plain);
+    EXPECT_EQ(searchHere(8, 2, false, -30000, 30000, PVNode), plain);
 
     freshSearch();
     pos.keyHistory[pos.keys - 4] = key;
-    EXPECT_EQ(searchHere(8, 2, 0, -30000, 30000, 0), 0);
-    EXPECT_EQ(quiesceHere(2, 0, -30000, 30000), 0);
+    EXPECT_EQ(searchHere(8, 2, false, -30000, 30000, PVNode), 0);
+    EXPECT_EQ(quiesceHere(2, false, -30000, 30000), 0);
 }
 
 TEST(Search, ASingleEvasionIsSearchedOnePlyDeeper) {
@@ -87,7 +87,7 @@ TEST(Search, ASingleEvasionIsSearchedOnePlyDeeper) {
 
     // Depth 8 (no internal deepening): the node is its one child searched at the same depth,
     // with the window the mate-distance rule leaves at ply 2 (-29998 .. 29997).
-    const int score = searchHere(8, 2, 1, -30000, 30000, 0);
+    const int score = searchHere(8, 2, true, -30000, 30000, PVNode);
     const uint32_t nodes = mainWorker().nodes;
 
     // A search leaves the piece lists in another order (and so the move order); each run
@@ -96,11 +96,11 @@ TEST(Search, ASingleEvasionIsSearchedOnePlyDeeper) {
     makeMove<White>(pos, undo, reply);
     rebuildPosition(pos);
     freshSearch();
-    const int childScore = searchHere(8, 3, 0, -29997, 29998, 0);
+    const int childScore = searchHere(8, 3, false, -29997, 29998, PVNode);
     const uint32_t childNodes = mainWorker().nodes;
     rebuildPosition(pos);
     freshSearch();
-    const int shallowScore = searchHere(4, 3, 0, -29997, 29998, 0);
+    const int shallowScore = searchHere(4, 3, false, -29997, 29998, PVNode);
     const uint32_t shallowNodes = mainWorker().nodes;
     unmakeMove<White>(pos, undo, reply);
 
@@ -116,7 +116,7 @@ TEST(Search, NullMoveCutoffNeverReturnsAMateScore) {
     // the pass finds a mate, and the cut-off is capped and stored as 29744.
     ASSERT_TRUE(setSearchPosition(NullMateFen));
     Move best = 1;
-    EXPECT_EQ(searchHere(24, 2, 0, 0, 1, 1, &best), MateBound);
+    EXPECT_EQ(searchHere(24, 2, false, 0, 1, CutNode, &best), MateBound);
     EXPECT_EQ(best, NoMove);
     const std::optional<TransEntry> e = probed();
     ASSERT_TRUE(e);
@@ -131,7 +131,7 @@ TEST(Search, WithOnePieceTheNullMoveIsVerifiedByRealMoves) {
     // The same without the knight: deeper than 20 the pass must be confirmed by a real move,
     // which gives an ordinary score and a stored move instead of the capped pass.
     ASSERT_TRUE(setSearchPosition(NullMateOnePieceFen));
-    const int score = searchHere(24, 2, 0, 0, 1, 1);
+    const int score = searchHere(24, 2, false, 0, 1, CutNode);
     EXPECT_GE(score, 1);
     EXPECT_LT(score, MateBound);
     const std::optional<TransEntry> e = probed();
@@ -153,7 +153,7 @@ TEST(Search, AVerificationWithoutAMoveStoresTheCutoffWithMoveZero) {
     ASSERT_EQ(listOf(pos, White).pieceCount, 1);
     ASSERT_GE(evaluate(pos, mainWorker().caches, -301, -300), -300);
     Move best = 1;
-    EXPECT_EQ(searchHere(24, 2, 0, -301, -300, 1, &best), 0);
+    EXPECT_EQ(searchHere(24, 2, false, -301, -300, CutNode, &best), 0);
     EXPECT_EQ(best, NoMove);
     const std::optional<TransEntry> e = probed();
     ASSERT_TRUE(e);  // a stalemate found by searching the moves is returned unstored
@@ -168,25 +168,25 @@ TEST(Search, AVerificationWithoutAMoveStoresTheCutoffWithMoveZero) {
     EXPECT_EQ(mainWorker().history.cutoffs[0][0], 1);
     // Too shallow for the verification: the stalemate is not seen and the pass stands.
     ASSERT_TRUE(setSearchPosition("k7/8/8/8/8/1p3n1p/1P5P/B6K w - -"));
-    EXPECT_NE(searchHere(20, 2, 0, -301, -300, 1), 0);
+    EXPECT_NE(searchHere(20, 2, false, -301, -300, CutNode), 0);
 }
 
 TEST(Search, PvNodesIgnoreHashBoundsButPlayTheHashMoveFirst) {
     ASSERT_TRUE(setSearchPosition(MateThreatFen));
-    transStore(positionKey(pos), makeMoveWord(H8, H7, Queen), 200, 5, 5);  // an "exact" score deep enough for anything
-    const int pv = searchHere(8, 2, 0, -30000, 30000, 0);
+    transStore(testTable(), positionKey(pos), makeMoveWord(H8, H7, Queen), 200, 5, 5);  // an "exact" score deep enough for anything
+    const int pv = searchHere(8, 2, false, -30000, 30000, PVNode);
     EXPECT_EQ(pv, 30000 - 3);  // the real mate, not the stored 5
     freshSearch();
-    transStore(positionKey(pos), makeMoveWord(H8, H7, Queen), 200, 5, 5);
-    EXPECT_EQ(searchHere(8, 2, 0, -30000, 30000, 1), 5);  // a cut node takes the stored score
+    transStore(testTable(), positionKey(pos), makeMoveWord(H8, H7, Queen), 200, 5, 5);
+    EXPECT_EQ(searchHere(8, 2, false, -30000, 30000, CutNode), 5);  // a cut node takes the stored score
 }
 
 TEST(Search, StopReturnsZeroAndStoresNothing) {
     ASSERT_TRUE(setSearchPosition("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -"));
-    for (int nodeType : {0, 1, -1}) {
+    for (NodeType nodeType : {PVNode, CutNode, AllNode}) {
         freshSearch();
-        searchState.stop = 1;
-        EXPECT_EQ(searchHere(24, 2, 0, -50, 50, nodeType), 0) << "node type " << nodeType;
+        testShared().stop = 1;
+        EXPECT_EQ(searchHere(24, 2, false, -50, 50, nodeType), 0) << "node type " << nodeType;
         EXPECT_FALSE(probed()) << "node type " << nodeType;
     }
 }
@@ -209,7 +209,7 @@ TEST(Search, FutilityRaisesTheScoreEvenWhenEveryMoveIsPruned) {
             ASSERT_GT(sideEval(alpha - 1, alpha) + margin, alpha - 1) << fen;
 
             // Futility value equal to alpha: every move is pruned, none is made.
-            EXPECT_EQ(searchHere(depth, 2, 0, alpha, alpha + 1, 1), alpha) << fen << " depth " << depth;
+            EXPECT_EQ(searchHere(depth, 2, false, alpha, alpha + 1, CutNode), alpha) << fen << " depth " << depth;
             EXPECT_EQ(mainWorker().nodes, 1u);
             const std::optional<TransEntry> e = probed();
             ASSERT_TRUE(e);
@@ -219,16 +219,16 @@ TEST(Search, FutilityRaisesTheScoreEvenWhenEveryMoveIsPruned) {
             EXPECT_EQ(e->move, NoMove);
             // Far above: the score is the futility value, not the window.
             freshSearch();
-            EXPECT_EQ(searchHere(depth, 2, 0, alpha + 900, alpha + 901, -1), sideEval(alpha + 900, alpha + 901) + margin);
+            EXPECT_EQ(searchHere(depth, 2, false, alpha + 900, alpha + 901, AllNode), sideEval(alpha + 900, alpha + 901) + margin);
             EXPECT_EQ(mainWorker().nodes, 1u);
 
             // One point lower the moves are searched.
             ASSERT_TRUE(setSearchPosition(fen));
-            searchHere(depth, 2, 0, alpha - 1, alpha, 1);
+            searchHere(depth, 2, false, alpha - 1, alpha, CutNode);
             EXPECT_GT(mainWorker().nodes, 1u) << fen << " depth " << depth;
             // And never in a PV node.
             ASSERT_TRUE(setSearchPosition(fen));
-            searchHere(depth, 2, 0, alpha, alpha + 1, 0);
+            searchHere(depth, 2, false, alpha, alpha + 1, PVNode);
             EXPECT_GT(mainWorker().nodes, 1u) << fen << " depth " << depth;
         }
     }
@@ -239,30 +239,30 @@ TEST(Quiesce, StandsPatInAQuietPositionWhateverTheWindow) {
     struct Window { int alpha, beta; };
     for (Window w : {Window{-30000, 30000}, Window{5000, 6000}, Window{-6000, -5000}, Window{-1, 0}}) {
         freshSearch();
-        EXPECT_EQ(quiesceHere(4, 0, w.alpha, w.beta), evaluate(pos, mainWorker().caches, w.alpha, w.beta)) << w.alpha;
+        EXPECT_EQ(quiesceHere(4, false, w.alpha, w.beta), evaluate(pos, mainWorker().caches, w.alpha, w.beta)) << w.alpha;
         EXPECT_EQ(mainWorker().nodes, 1u);
     }
     pos.turn = Black;
     rebuildPosition(pos);
     for (Window w : {Window{-30000, 30000}, Window{5000, 6000}, Window{-6000, -5000}}) {
         freshSearch();
-        EXPECT_EQ(quiesceHere(4, 0, w.alpha, w.beta), -evaluate(pos, mainWorker().caches, -w.beta, -w.alpha)) << w.alpha;
+        EXPECT_EQ(quiesceHere(4, false, w.alpha, w.beta), -evaluate(pos, mainWorker().caches, -w.beta, -w.alpha)) << w.alpha;
     }
 }
 
 TEST(Quiesce, FindsAMateByCheckAtItsFirstLevelOnly) {
     // Qh8 mates; quiesce at depth 0 tries the quiet check, at depth -4 only captures.
     ASSERT_TRUE(setSearchPosition("k7/8/1K6/8/8/8/7Q/8 w - -"));
-    EXPECT_EQ(quiesce<White>(mainWorker(), 0, 4, 0, 29000, 29500), 30000 - 5);
+    EXPECT_EQ(quiesce<White>(mainWorker(), 0, 4, false, 29000, 29500), 30000 - 5);
     freshSearch();
-    EXPECT_LT(quiesce<White>(mainWorker(), -4, 4, 0, 29000, 29500), 29000);
+    EXPECT_LT(quiesce<White>(mainWorker(), -4, 4, false, 29000, 29500), 29000);
 }
 
 TEST(Quiesce, NeverSearchesALosingCapture) {
     // Qxd5 loses the queen for a pawn: the stand pat is all that counts.
     ASSERT_TRUE(setSearchPosition("4k3/8/4p3/3p4/8/8/3Q4/4K3 w - -"));
     const int standPat = evaluate(pos, mainWorker().caches, -30000, 30000);
-    EXPECT_EQ(quiesce<White>(mainWorker(), -4, 2, 0, -30000, 30000), standPat);
+    EXPECT_EQ(quiesce<White>(mainWorker(), -4, 2, false, -30000, 30000), standPat);
     EXPECT_EQ(mainWorker().nodes, 1u);
 }
 
@@ -273,7 +273,7 @@ TEST(Search, FindsShortMatesAtFixedDepth) {
         for (int depth : {4, 8, 12}) {
             freshSearch();
             Move best;
-            EXPECT_EQ(searchHere(depth, 0, sideInCheck(), -30000, 30000, 0, &best), 30000 - 1) << fen;
+            EXPECT_EQ(searchHere(depth, 0, sideInCheck(), -30000, 30000, PVNode, &best), 30000 - 1) << fen;
             EXPECT_TRUE(mates(best)) << fen;
         }
     }

@@ -168,7 +168,10 @@ constexpr int MoveTimeMs = 200;
 // Overhead (10 ms) back from the movetime for them.
 constexpr int PipeAllowanceMs = 30;
 
-enum class TimeControl { IncrementOnly, FixedMoveTime };
+// Nodes: engines of two threads each at a node limit, so that the games' outcome, not their
+// timing, is what counts.
+enum class TimeControl { IncrementOnly, FixedMoveTime, Nodes };
+constexpr int NodesPerMove = 3000;
 
 struct GameSummary {
     int plies = 0;
@@ -199,6 +202,7 @@ void playGame(int game, TimeControl control, GameSummary& summary) {
             ADD_FAILURE() << "game " << game << ": an engine did not start";
             return;
         }
+        if (control == TimeControl::Nodes) sendLine(e, "setoption name Threads value 2");
     }
     Referee referee(ShortGamePlies);
     // Four random legal plies from a seed of its own, so that the games differ.
@@ -227,9 +231,12 @@ void playGame(int game, TimeControl control, GameSummary& summary) {
             go << "go wtime " << clockMs[0] << " btime " << clockMs[1] << " winc " << OnlyIncrementMs << " binc "
                << OnlyIncrementMs;
             waitMs += clockMs[side];
-        } else {
+        } else if (control == TimeControl::FixedMoveTime) {
             go << "go movetime " << MoveTimeMs;
             waitMs += MoveTimeMs;
+        } else {
+            go << "go nodes " << NodesPerMove;
+            waitMs = 60000;  // sanitizer builds are slow
         }
         sendLine(mover, referee.positionLine());
         const auto sent = Clock::now();
@@ -257,7 +264,7 @@ void playGame(int game, TimeControl control, GameSummary& summary) {
                 EXPECT_GE(depth, 2) << where << ": " << lines[lines.size() - 2];
                 summary.lowestDepth = std::min(summary.lowestDepth, depth);
             }
-        } else {
+        } else if (control == TimeControl::FixedMoveTime) {
             EXPECT_LE(used, MoveTimeMs + PipeAllowanceMs) << where << ": bestmove after " << used << " ms";
         }
         const std::string move = bestmoveOf(lines);
@@ -299,6 +306,12 @@ TEST(SelfPlay, FixedMoveTimeGames) {
         const GameSummary& s = summaries[game];
         std::printf("game %zu: %d plies, %s, slowest move %d ms\n", game, s.plies, s.end.c_str(), s.slowestMove);
     }
+}
+
+TEST(SelfPlay, ParallelGamesOfTwoThreadEnginesAtANodeLimit) {
+    const auto summaries = playParallelGames(TimeControl::Nodes);
+    for (size_t game = 0; game < summaries.size(); ++game)
+        EXPECT_NE(summaries[game].end, "not finished") << "game " << game;
 }
 
 }  // namespace

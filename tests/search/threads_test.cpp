@@ -132,6 +132,23 @@ TEST(Threads, FourThreadsSearchStopAndAnswer) {
     EXPECT_EQ(waitExit(engine, 60000), 0);
 }
 
+// One legal move under a clock: the driver settles the depth before the helpers start, and
+// every thread ends after the short look that such a move gets.
+TEST(Threads, OneLegalMoveUnderAClockAtFourThreads) {
+    EngineProcess engine;
+    start(engine, 4);
+    for (int round = 0; round < 3; ++round) {
+        sendLine(engine, "position fen 7k/8/8/8/8/8/R7/K5R1 b - - 0 1");
+        sendLine(engine, "go wtime 10000 btime 10000");
+        const Lines lines = untilBestmove(engine, 30000);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_TRUE(startsWith(lines.back(), "bestmove h8h7")) << lines.back();
+        EXPECT_TRUE(startsWith(lines[lines.size() - 2], "info depth 4 ")) << lines[lines.size() - 2];
+    }
+    sendLine(engine, "quit");
+    EXPECT_EQ(waitExit(engine, 30000), 0);
+}
+
 TEST(Threads, EightThreadsKeepTheProtocolsTimes) {
     EngineProcess engine;
     start(engine, 8);

@@ -23,16 +23,16 @@ HashKey keyOf(uint32_t low, uint32_t high) { return (HashKey{high} << 32) | low;
 
 // Changes one entry in place, as a hand-made table for the replacement tests.
 template <class Change> void editEntry(uint64_t index, Change change) {
-    TransEntry e = transRead(index);
+    TransEntry e = transRead(testTable(), index);
     change(e);
-    transWrite(index, e);
+    transWrite(testTable(), index, e);
 }
 
 class Trans : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureTables();
-        transAllocate(16);
+        transAllocate(testTable(), 16);
     }
 };
 
@@ -44,23 +44,23 @@ TEST(TransSize, RequestsBecomePowersOfTwoWithinTheLimits) {
 }
 
 TEST_F(Trans, AllocationSetsTheGeometryAndClears) {
-    transAllocate(100);
-    EXPECT_EQ(trans.sizeMB, 64);
-    EXPECT_EQ(trans.size, 64u * 65536 + 4);
-    EXPECT_EQ(trans.mask, 64u * 65536 - 1);
+    transAllocate(testTable(), 100);
+    EXPECT_EQ(testTable().sizeMB, 64);
+    EXPECT_EQ(testTable().size, 64u * 65536 + 4);
+    EXPECT_EQ(testTable().mask, 64u * 65536 - 1);
     setKey(keyOf(12345, 678));
-    transStore(positionKey(pos), 0x1234, 8, 10, 20);
+    transStore(testTable(), positionKey(pos), 0x1234, 8, 10, 20);
     ASSERT_TRUE(probed());
-    nextDate();
-    transResize(10);
-    EXPECT_EQ(trans.sizeMB, 16);
-    EXPECT_EQ(trans.size, 16u * 65536 + 4);
-    EXPECT_EQ(trans.mask, 16u * 65536 - 1);
-    EXPECT_EQ(trans.currentDate, 0);
+    nextDate(testTable());
+    transResize(testTable(), 10);
+    EXPECT_EQ(testTable().sizeMB, 16);
+    EXPECT_EQ(testTable().size, 16u * 65536 + 4);
+    EXPECT_EQ(testTable().mask, 16u * 65536 - 1);
+    EXPECT_EQ(testTable().currentDate, 0);
     EXPECT_FALSE(probed());
     // Every entry is zero after a clear, the spare entries at the end included.
-    for (uint64_t i : {uint64_t{0}, uint64_t{1}, trans.mask, trans.size - 1}) {
-        const TransEntry e = transRead(i);
+    for (uint64_t i : {uint64_t{0}, uint64_t{1}, testTable().mask, testTable().size - 1}) {
+        const TransEntry e = transRead(testTable(), i);
         EXPECT_EQ(e.keyLow | e.keyHigh | static_cast<uint32_t>(e.move), 0u) << "entry " << i;
         EXPECT_EQ(e.lowerBound | e.upperBound | e.moveDepth | e.lowerDepth | e.upperDepth | e.deepest | e.date, 0)
             << "entry " << i;
@@ -71,7 +71,7 @@ TEST_F(Trans, AllocationSetsTheGeometryAndClears) {
 // Memory for a large table refused (address space capped a little above what the process
 // uses): the table falls back to a smaller size and stays usable.
 TEST_F(Trans, RefusedMemoryFallsBackToASmallerTable) {
-    transAllocate(32);
+    transAllocate(testTable(), 32);
     long pages = 0;
     std::ifstream("/proc/self/statm") >> pages;
     ASSERT_GT(pages, 0);
@@ -80,41 +80,41 @@ TEST_F(Trans, RefusedMemoryFallsBackToASmallerTable) {
     rlimit capped = old;
     capped.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (200u << 20);
     ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
-    transResize(1024);  // 1.5 GB of entries: refused
-    const int sizeMB = trans.sizeMB;
+    transResize(testTable(), 1024);  // 1.5 GB of entries: refused
+    const int sizeMB = testTable().sizeMB;
     ASSERT_EQ(setrlimit(RLIMIT_AS, &old), 0);
     EXPECT_GE(sizeMB, 16);
     EXPECT_LT(sizeMB, 1024);
-    EXPECT_EQ(trans.mask, static_cast<uint64_t>(sizeMB) * 65536 - 1);
+    EXPECT_EQ(testTable().mask, static_cast<uint64_t>(sizeMB) * 65536 - 1);
     setKey(keyOf(99, 98));
-    transStore(positionKey(pos), 0x777, 4, 1, 1);
-    EXPECT_EQ(transMove(positionKey(pos)), 0x777);
-    transAllocate(16);
+    transStore(testTable(), positionKey(pos), 0x777, 4, 1, 1);
+    EXPECT_EQ(transMove(testTable(), positionKey(pos)), 0x777);
+    transAllocate(testTable(), 16);
 }
 #endif
 
 TEST_F(Trans, DatesWrapAndAgesCountSearchesBack) {
-    setDate(255);
-    EXPECT_EQ(trans.age[255], 0);
-    EXPECT_EQ(trans.age[254], 1);
-    EXPECT_EQ(trans.age[0], 255);
-    nextDate();
-    EXPECT_EQ(trans.currentDate, 0);
-    EXPECT_EQ(trans.age[0], 0);
-    EXPECT_EQ(trans.age[255], 1);
-    EXPECT_EQ(trans.age[1], 255);
+    setDate(testTable(), 255);
+    EXPECT_EQ(testTable().age[255], 0);
+    EXPECT_EQ(testTable().age[254], 1);
+    EXPECT_EQ(testTable().age[0], 255);
+    nextDate(testTable());
+    EXPECT_EQ(testTable().currentDate, 0);
+    EXPECT_EQ(testTable().age[0], 0);
+    EXPECT_EQ(testTable().age[255], 1);
+    EXPECT_EQ(testTable().age[1], 255);
 }
 
 TEST_F(Trans, ProbeMatchesBothHalvesAndRefreshesTheDate) {
     setKey(keyOf(777, 1));
-    transStore(positionKey(pos), 0x4321, 12, 5, 30000);
-    nextDate();
+    transStore(testTable(), positionKey(pos), 0x4321, 12, 5, 30000);
+    nextDate(testTable());
     setKey(keyOf(777, 2));  // same bucket, other high half
     EXPECT_FALSE(probed());
-    EXPECT_EQ(transMove(positionKey(pos)), NoMove);
+    EXPECT_EQ(transMove(testTable(), positionKey(pos)), NoMove);
     setKey(keyOf(777, 1));
-    EXPECT_EQ(transMove(positionKey(pos)), 0x4321);
-    EXPECT_EQ(transRead(777).date, 0);  // transMove leaves the entry alone
+    EXPECT_EQ(transMove(testTable(), positionKey(pos)), 0x4321);
+    EXPECT_EQ(transRead(testTable(), 777).date, 0);  // transMove leaves the entry alone
     const std::optional<TransEntry> e = probed();
     ASSERT_TRUE(e);
     EXPECT_EQ(e->date, 1);
@@ -126,8 +126,8 @@ TEST_F(Trans, ProbeMatchesBothHalvesAndRefreshesTheDate) {
 
 TEST_F(Trans, BoundsAndMoveAreReplacedEachOnItsOwn) {
     setKey(keyOf(4242, 9));
-    transStore(positionKey(pos), 0x1111, 20, 100, 30000);       // a deep lower bound
-    transStore(positionKey(pos), NoMove, 8, -30000, 50);        // a shallow upper bound: the lower stays
+    transStore(testTable(), positionKey(pos), 0x1111, 20, 100, 30000);       // a deep lower bound
+    transStore(testTable(), positionKey(pos), NoMove, 8, -30000, 50);        // a shallow upper bound: the lower stays
     std::optional<TransEntry> e = probed();
     ASSERT_TRUE(e);
     EXPECT_EQ(e->lowerBound, 100);
@@ -136,12 +136,12 @@ TEST_F(Trans, BoundsAndMoveAreReplacedEachOnItsOwn) {
     EXPECT_EQ(e->upperDepth, 8);
     EXPECT_EQ(e->move, 0x1111);               // a store with move 0 keeps the move
     EXPECT_EQ(e->moveDepth, 20);
-    transStore(positionKey(pos), 0x2222, 8, 60, 30000);         // shallower lower bound and move: both kept
+    transStore(testTable(), positionKey(pos), 0x2222, 8, 60, 30000);         // shallower lower bound and move: both kept
     e = probed();
     EXPECT_EQ(e->lowerBound, 100);
     EXPECT_EQ(e->move, 0x1111);
     EXPECT_EQ(e->deepest, 20);
-    transStore(positionKey(pos), 0x3333, 24, 70, 70);           // deeper: everything replaced
+    transStore(testTable(), positionKey(pos), 0x3333, 24, 70, 70);           // deeper: everything replaced
     e = probed();
     EXPECT_EQ(e->lowerBound, 70);
     EXPECT_EQ(e->upperBound, 70);
@@ -159,45 +159,45 @@ TEST_F(Trans, VictimIsTheOldestThenTheShallowestThenTheFirst) {
         e.keyLow = low;
         e.keyHigh = static_cast<uint32_t>(i + 1);
         e.deepest = static_cast<uint8_t>(depths[i]);
-        e.date = static_cast<uint16_t>(trans.currentDate);
-        transWrite(low + i, e);
+        e.date = static_cast<uint16_t>(testTable().currentDate);
+        transWrite(testTable(), low + i, e);
     }
     setKey(keyOf(low, 99));
-    transStore(positionKey(pos), 0x5555, 4, 1, 2);
-    EXPECT_EQ(transRead(low + 1).keyHigh, 99u);
-    EXPECT_EQ(transRead(low + 1).move, 0x5555);
-    EXPECT_EQ(transRead(low + 1).moveDepth, 4);
-    EXPECT_EQ(transRead(low + 1).lowerDepth, 4);
-    EXPECT_EQ(transRead(low + 1).upperDepth, 4);
-    EXPECT_EQ(transRead(low + 2).keyHigh, 3u);
+    transStore(testTable(), positionKey(pos), 0x5555, 4, 1, 2);
+    EXPECT_EQ(transRead(testTable(), low + 1).keyHigh, 99u);
+    EXPECT_EQ(transRead(testTable(), low + 1).move, 0x5555);
+    EXPECT_EQ(transRead(testTable(), low + 1).moveDepth, 4);
+    EXPECT_EQ(transRead(testTable(), low + 1).lowerDepth, 4);
+    EXPECT_EQ(transRead(testTable(), low + 1).upperDepth, 4);
+    EXPECT_EQ(transRead(testTable(), low + 2).keyHigh, 3u);
 
     // An entry of an earlier search goes before any current one, however deep it is.
-    nextDate();
-    for (int i = 0; i < 4; ++i) editEntry(low + i, [](TransEntry& e) { e.date = static_cast<uint16_t>(trans.currentDate); });
+    nextDate(testTable());
+    for (int i = 0; i < 4; ++i) editEntry(low + i, [](TransEntry& e) { e.date = static_cast<uint16_t>(testTable().currentDate); });
     editEntry(low + 3, [](TransEntry& e) {
-        e.date = static_cast<uint16_t>(trans.currentDate - 1);
+        e.date = static_cast<uint16_t>(testTable().currentDate - 1);
         e.deepest = 200;
     });
     setKey(keyOf(low, 100));
-    transStore(positionKey(pos), NoMove, 6, -30000, 30000);
-    EXPECT_EQ(transRead(low + 3).keyHigh, 100u);
-    EXPECT_EQ(transRead(low + 3).moveDepth, 0);   // no move, no bounds: their depths are 0
-    EXPECT_EQ(transRead(low + 3).lowerDepth, 0);
-    EXPECT_EQ(transRead(low + 3).upperDepth, 0);
-    EXPECT_EQ(transRead(low + 3).deepest, 6);
+    transStore(testTable(), positionKey(pos), NoMove, 6, -30000, 30000);
+    EXPECT_EQ(transRead(testTable(), low + 3).keyHigh, 100u);
+    EXPECT_EQ(transRead(testTable(), low + 3).moveDepth, 0);   // no move, no bounds: their depths are 0
+    EXPECT_EQ(transRead(testTable(), low + 3).lowerDepth, 0);
+    EXPECT_EQ(transRead(testTable(), low + 3).upperDepth, 0);
+    EXPECT_EQ(transRead(testTable(), low + 3).deepest, 6);
 }
 
 TEST_F(Trans, TheLastBucketStaysInsideTheArray) {
-    const uint32_t low = static_cast<uint32_t>(trans.mask);
+    const uint32_t low = static_cast<uint32_t>(testTable().mask);
     for (uint32_t h = 1; h <= 4; ++h) {
         setKey(keyOf(low, h));
-        transStore(positionKey(pos), static_cast<Move>(h), 4, 0, 0);
+        transStore(testTable(), positionKey(pos), static_cast<Move>(h), 4, 0, 0);
     }
     for (uint32_t h = 1; h <= 4; ++h) {
         setKey(keyOf(low, h));
-        EXPECT_EQ(transMove(positionKey(pos)), static_cast<Move>(h));
+        EXPECT_EQ(transMove(testTable(), positionKey(pos)), static_cast<Move>(h));
     }
-    EXPECT_EQ(transRead(trans.mask + 3).keyHigh, 4u);  // the bucket's last entry
+    EXPECT_EQ(transRead(testTable(), testTable().mask + 3).keyHigh, 4u);  // the bucket's last entry
 }
 
 TEST_F(Trans, MateScoresAreStoredAsDistancesFromTheNode) {
@@ -218,12 +218,12 @@ TEST_F(Trans, PrincipalVariationFollowsValidStoredMoves) {
     const Move nf3 = makeMoveWord(F3, G1, Knight);
     UndoRecord u1, u2, u3;
     makeMove<White>(pos, u1, e4);
-    transStore(positionKey(pos), e5, 4, 0, 0);
+    transStore(testTable(), positionKey(pos), e5, 4, 0, 0);
     makeMove<Black>(pos, u2, e5);
-    transStore(positionKey(pos), nf3, 4, 0, 0);
+    transStore(testTable(), positionKey(pos), nf3, 4, 0, 0);
     makeMove<White>(pos, u3, nf3);
     // A stored move that is not valid here (no black knight on b1) ends the line.
-    transStore(positionKey(pos), makeMoveWord(C3, B1, Knight), 4, 0, 0);
+    transStore(testTable(), positionKey(pos), makeMoveWord(C3, B1, Knight), 4, 0, 0);
     unmakeMove<White>(pos, u3, nf3);
     unmakeMove<Black>(pos, u2, e5);
     unmakeMove<White>(pos, u1, e4);
@@ -231,7 +231,7 @@ TEST_F(Trans, PrincipalVariationFollowsValidStoredMoves) {
 
     Move line[34];
     for (Move& m : line) m = 77;
-    readPrincipalVariation(pos, 0, e4, line);
+    readPrincipalVariation(testTable(), pos, 0, e4, line);
     EXPECT_EQ(line[0], e4);
     EXPECT_EQ(line[1], e5);
     EXPECT_EQ(line[2], nf3);
@@ -248,7 +248,7 @@ TEST_F(Trans, PrincipalVariationStopsAtARepetition) {
                            makeMoveWord(G8, F6, Knight), makeMoveWord(F3, G1, Knight)};
     storeLine<White>(cycle, 5);
     Move line[34];
-    readPrincipalVariation(pos, 0, cycle[0], line);
+    readPrincipalVariation(testTable(), pos, 0, cycle[0], line);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(line[i], cycle[i]) << i;
     EXPECT_EQ(line[4], NoMove);
 }
@@ -259,11 +259,11 @@ TEST_F(Trans, PrincipalVariationStopsAtTheFiftyMoveLimit) {
     const Move line2[2] = {makeMoveWord(A2, A1, Rook), makeMoveWord(D8, E8, King)};
     storeLine<White>(line2, 2);
     Move line[34];
-    readPrincipalVariation(pos, 0, line2[0], line);
+    readPrincipalVariation(testTable(), pos, 0, line2[0], line);
     EXPECT_EQ(line[0], line2[0]);
     EXPECT_EQ(line[1], NoMove);
     pos.rule50moves = 98;
-    readPrincipalVariation(pos, 0, line2[0], line);
+    readPrincipalVariation(testTable(), pos, 0, line2[0], line);
     EXPECT_EQ(line[1], line2[1]);
 }
 
@@ -272,7 +272,7 @@ TEST_F(Trans, PrincipalVariationStopsAfter33Moves) {
     const std::vector<Move> quiet = longQuietLine();
     storeLine<White>(quiet.data(), static_cast<int>(quiet.size()));
     Move line[34];
-    readPrincipalVariation(pos, 0, quiet[0], line);
+    readPrincipalVariation(testTable(), pos, 0, quiet[0], line);
     for (int i = 0; i < 33; ++i) ASSERT_EQ(line[i], quiet[i]) << i;
     EXPECT_EQ(line[33], NoMove);
 }

@@ -14,7 +14,7 @@ constexpr uint64_t QuickLimit = 250000;  // larger counts belong to the benchmar
 
 uint64_t complexCount(int n) {
     clearHistory(mainWorker().history);
-    resetSearchState();
+    resetSearch(testShared());
     resetWorker(mainWorker());
     walkComplex(mainWorker(), n, 0);
     return mainWorker().nodes;
@@ -92,7 +92,7 @@ TEST(Walks, EvalVisitsEveryNodeAndSumsTheEvaluations) {
         int64_t sum = 0;
         referenceEval(2, nodes, sum);
         clearHistory(mainWorker().history);
-        resetSearchState();
+        resetSearch(testShared());
         resetWorker(mainWorker());
         walkEval(mainWorker(), 2, 0);
         EXPECT_EQ(mainWorker().nodes, nodes) << fen;
@@ -100,7 +100,7 @@ TEST(Walks, EvalVisitsEveryNodeAndSumsTheEvaluations) {
     }
     setTestStart();
     clearHistory(mainWorker().history);
-    resetSearchState();
+    resetSearch(testShared());
     resetWorker(mainWorker());
     walkEval(mainWorker(), 2, 0);
     EXPECT_EQ(mainWorker().nodes, 1u + 20u + 400u);
@@ -110,14 +110,14 @@ TEST(Walks, EvalZeroEvaluatesOnlyTheRoot) {
     prepareEngine();
     // In check: one node, nothing added.
     ASSERT_TRUE(setTestPosition("4k3/8/8/8/8/8/4r3/4K3 w - - 0 1"));
-    resetSearchState();
+    resetSearch(testShared());
     resetWorker(mainWorker());
     walkEval(mainWorker(), 0, 0);
     EXPECT_EQ(mainWorker().nodes, 1u);
     EXPECT_EQ(mainWorker().benchScore, 0);
     // Not in check: the evaluation in the side to move's view.
     ASSERT_TRUE(setTestPosition("4k3/8/8/8/8/8/4r3/K7 b - - 0 1"));
-    resetSearchState();
+    resetSearch(testShared());
     resetWorker(mainWorker());
     walkEval(mainWorker(), 0, 0);
     EXPECT_EQ(mainWorker().nodes, 1u);

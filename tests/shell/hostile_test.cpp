@@ -100,7 +100,10 @@ protected:
         static char tokens[MaxTokens][TokenSize];
         for (const std::string& line : readerLines(bytes)) {
             int n = tokenize(line.c_str(), tokens);
-            if (n >= 2 && tokenEquals(tokens[0], "position")) positionCommand(n, tokens);
+            if (n < 2 || !tokenEquals(tokens[0], "position")) continue;
+            // The model's game, copied where the checks read it.
+            positionCommand(testEngine(), n, tokens);
+            pos = testEngine().game;
         }
     }
 

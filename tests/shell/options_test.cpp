@@ -5,7 +5,8 @@
 #include <string>
 
 #include "protocol_helpers.h"
-#include "search/state.h"
+#include "search/shared.h"
+#include "support/test_engine.h"
 #include "shell/uci.h"
 
 namespace {
@@ -15,7 +16,7 @@ void setOption(const std::string& line) {
     static char tokens[MaxTokens][TokenSize];
     const int n = tokenize(line.c_str(), tokens);
     ASSERT_GE(n, 3) << line;
-    setOptionCommand(n, tokens);
+    setOptionCommand(testEngine(), n, tokens);
 }
 
 TEST(Options, HashTakesTheLargestPowerOfTwoWithinRange) {
@@ -72,11 +73,11 @@ TEST(Options, SpinsAreClampedAndNamesMayHaveSeveralWords) {
         {"setoption name Ponder value true", 25, 10},      // accepted, changes nothing else
     };
     for (const Case& c : cases) {
-        searchState.movesOption = 25;
-        searchState.moveOverhead = 10;
+        testShared().options.moves = 25;
+        testShared().options.moveOverhead = 10;
         setOption(c.command);
-        EXPECT_EQ(searchState.movesOption, c.moves) << c.command;
-        EXPECT_EQ(searchState.moveOverhead, c.overhead) << c.command;
+        EXPECT_EQ(testShared().options.moves, c.moves) << c.command;
+        EXPECT_EQ(testShared().options.moveOverhead, c.overhead) << c.command;
     }
 }
 

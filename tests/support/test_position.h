@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "search/worker.h"  // thread 0's worker, whose position is the game's
-#include "shell/game.h"    // the game position the tests set up and play on
+#include "support/test_engine.h"  // pos: the position the tests set up and play on
 
 // Runs initTables once per process (it is idempotent but not free).
 void ensureTables();

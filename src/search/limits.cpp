@@ -1,0 +1,104 @@
+#include "search/limits.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "search/worker.h"
+
+namespace {
+
+int clampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v); }
+
+}  // namespace
+
+void readGoLimits(SearchShared& shared, Colour turn, const GoRequest& request) {
+    SearchLimits& st = shared.limits;
+    const int depth = request.depth, movestogo = request.movestogo, movetime = request.movetime;
+    const int time = turn == White ? request.wtime : request.btime;
+    int inc = turn == White ? request.winc : request.binc;
+    if (depth >= 0) {
+        st.depthLimited = true;
+        st.maxDepth = depth;
+    }
+    if (request.nodes >= 0) st.nodeLimit = static_cast<uint64_t>(request.nodes);
+    if (request.mate > 0) st.mateLimit = request.mate;
+    int mtg = movestogo >= 1 && movestogo <= 25 ? movestogo : shared.options.moves;
+    if (mtg < 1) mtg = 1;  // the option is clamped to 20..30; this only guards the division
+    if (inc < 0) inc = 0;
+    // 64-bit products: long clocks must not wrap into a negative budget.
+    // The overhead is what the transport between GUI and engine costs: it is never searched.
+    const int64_t overhead = shared.options.moveOverhead;
+    if (movetime >= 0) {
+        st.timeLimited = true;
+        const int64_t hard = std::max<int64_t>(1, movetime - overhead);
+        st.hardTime = clampToInt(hard);
+        st.targetTime = clampToInt(hard * 5);
+    } else if (time >= 0) {
+        st.timeLimited = true;
+        const int64_t own = std::max<int64_t>(0, time - overhead);
+        // A tenth of a low clock is kept back instead of a whole second, so short games are
+        // still played with thought.
+        const int64_t reserve = std::min<int64_t>(1000, own / 10);
+        int64_t base = own * 95 / 100 - reserve;
+        if (base < 0) base = 0;
+        const int64_t budget = base + int64_t{inc} * (mtg - 1);
+        int64_t target = budget / mtg * 100 / 100;
+        if (target > base) target = base;
+        int64_t hard = budget * 50 / 100;
+        if (hard < target) hard = target;
+        if (hard > base) hard = base;
+        st.targetTime = clampToInt(target);
+        st.hardTime = clampToInt(hard);
+    }
+    // "mate" alone searches until it proves the mate, or else until "stop", as "infinite" does.
+    const bool mateOnly = request.mate > 0 && !st.timeLimited && !st.depthLimited && request.nodes < 0;
+    if (request.infinite || request.ponder || mateOnly) shared.ponder = 1;
+}
+
+bool endOfIteration(Worker& w, int it, int n, const int* scores) {
+    SearchShared& sh = w.shared;
+    const SearchLimits& st = sh.limits;
+    const int elapsed = sh.clock() - sh.startTime;
+    w.lastBestScore = w.bestScore;
+    if (it == 1) {
+        if (n >= 2 && scores[0] >= scores[1] + 150) w.easyMove = true;
+    } else {
+        w.lastScoreDrop = w.scoreDrop;
+        w.scoreDrop = false;
+    }
+    if (st.depthLimited && it >= st.maxDepth && !sh.ponder) sh.stop = 1;
+    // A mate in the asked number of moves or fewer, proved by a whole iteration.
+    if (st.mateLimit > 0 && w.bestScore > MateBound && mateInMoves(w.bestScore) <= st.mateLimit) sh.stop = 1;
+    if (st.timeLimited) {
+        const int64_t target = st.targetTime;
+        if (elapsed >= target * 20 / 100 && w.easyMove && !sh.ponder) sh.stop = 1;
+        if (elapsed >= target * 60 / 100 && !w.lastScoreDrop && !w.rootFailHigh && !sh.ponder) sh.stop = 1;
+        if (elapsed >= target * 100 / 100 && !w.lastScoreDrop && !sh.ponder) {
+            sh.stop = 1;
+            return true;
+        }
+    }
+    return sh.stop != 0;
+}
+
+void applyPollStopRules(Worker& w, int elapsed) {
+    SearchShared& sh = w.shared;
+    const SearchLimits& st = sh.limits;
+    if (st.nodeLimit != NoNodeLimit && totalNodes(sh.pool) >= st.nodeLimit) sh.stop = 1;
+    if (st.depthLimited && w.iteration > st.maxDepth && !sh.ponder) sh.stop = 1;
+    if (st.timeLimited) {
+        if (elapsed >= st.hardTime && !sh.ponder) sh.stop = 1;
+        // The soft time ends an iteration in its middle only after a ponderhit, on the first move.
+        if (elapsed >= st.targetTime && !w.scoreDrop && !w.lastScoreDrop && w.rootMoveIndex == 0 && !sh.ponder &&
+            sh.ponderHit)
+            sh.stop = 1;
+    }
+}
+
+void pollAndCheckLimits(Worker& w) {
+    SearchShared& sh = w.shared;
+    const int elapsed = sh.clock() - sh.startTime;
+    if (sh.pollInput) sh.pollInput(sh.pollContext);
+    applyPollStopRules(w, elapsed);
+}

@@ -1,0 +1,9 @@
+#include "search/shared.h"
+
+void resetSearch(SearchShared& s) {
+    s.stop = 0;
+    s.quit = 0;
+    s.ponderHit = 0;
+    s.ponder = 0;
+    s.limits = SearchLimits{};
+}

@@ -1,5 +1,0 @@
-#include "shell/game.h"
-
-#include "search/worker.h"
-
-Position& pos = mainThreadWorker.pos;
