@@ -2,6 +2,7 @@
 
 #include "board/position.h"
 #include "board/tables.h"
+#include "search/shared.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void updateKillersAndHistory(History& h, const Position& pos, int depth, Move m,
         h.killer1[ply] = m;
     }
     int& score = historySlot(pos, h.score, m);
-    score += depth * depth / 16;
+    score += depth * depth / (Ply * Ply);
     if (score >= 16384) {
         for (int i = 0; i < 12; ++i)
             for (int s = 0; s < 64; ++s) h.score[i][s] = (h.score[i][s] + 1) / 2;

@@ -44,13 +44,13 @@ void pvText(const TransTable& table, Position& pos, Move first, char out[PvTextS
 }
 
 void printPvLine(Worker& w, int score, Move move, int rootDepth) {
-    if (rootDepth < 20) return;
+    if (rootDepth < 5 * Ply) return;  // from iteration 5
     const int elapsed = elapsedMs(w.shared);
     char pv[PvTextSize];
     pvText(w.shared.table, w.pos, move, pv);
     char scoreWords[ScoreTextSize];
     scoreText(score, scoreWords);
-    printLine("info depth %d score %s time %d nodes %" PRIu64 " pv %s", rootDepth / 4, scoreWords, elapsed,
+    printLine("info depth %d score %s time %d nodes %" PRIu64 " pv %s", rootDepth / Ply, scoreWords, elapsed,
               totalNodes(w.shared.pool), pv);
 }
 
@@ -62,7 +62,7 @@ void printCurrMove(const Worker& w, Move move, int rootDepth) {
     const uint64_t nps = nodes * 1000 / static_cast<uint64_t>(elapsed);
     char text[6];
     moveText(move, text);
-    printLine("info depth %d nodes %" PRIu64 " nps %" PRIu64 " currmove %s currmovenumber %d", rootDepth / 4, nodes, nps,
+    printLine("info depth %d nodes %" PRIu64 " nps %" PRIu64 " currmove %s currmovenumber %d", rootDepth / Ply, nodes, nps,
               text, w.rootMoveIndex + 1);
 }
 
@@ -78,7 +78,7 @@ void printLineOf(Worker& w, int depth, int multipv, int score, Move move) {
         pvText(w.shared.table, w.pos, move, pv);
     } else {
         // No legal move: mated, or stalemate.
-        const int inCheck = pos.turn == White ? attackedBy<Black>(pos, listOf(pos, White).king)
+        const bool inCheck = pos.turn == White ? attackedBy<Black>(pos, listOf(pos, White).king)
                                               : attackedBy<White>(pos, listOf(pos, Black).king);
         std::snprintf(scoreWords, sizeof scoreWords, "%s", inCheck ? "mate 0" : "cp 0");
     }

@@ -41,7 +41,7 @@ void announceMove(const Worker& w, Move m, int depth) {
 
 }  // namespace
 
-template <Colour Us> int rootChildDepth(Position& pos, int depth, Move m, int& checkFlag) {
+template <Colour Us> int rootChildDepth(Position& pos, int depth, Move m, bool& checkFlag) {
     checkFlag = givesCheck<Us>(pos, m);
     const int e = (checkFlag ? Ply : 0) + tacticalExtension<Us>(pos, m);
     return e > Ply ? depth : depth - Ply + e;
@@ -56,7 +56,7 @@ template <Colour Us> bool searchRoot(Worker& w, int depth, RootMoves& list, int 
     for (int i = first; i < list.count; ++i) {
         const Move m = list.moves[i];
         w.rootMoveIndex = i;
-        int checkFlag;
+        bool checkFlag;
         const int childDepth = rootChildDepth<Us>(w.pos, depth, m, checkFlag);
         announceMove(w, m, depth);
         int score;
@@ -224,8 +224,8 @@ void runSearch(ThreadPool& pool, SearchShared& sh, const Position& root, const G
     printBestMove(main);
 }
 
-template int rootChildDepth<White>(Position&, int, Move, int&);
-template int rootChildDepth<Black>(Position&, int, Move, int&);
+template int rootChildDepth<White>(Position&, int, Move, bool&);
+template int rootChildDepth<Black>(Position&, int, Move, bool&);
 template bool searchRoot<White>(Worker&, int, RootMoves&, int, bool);
 template bool searchRoot<Black>(Worker&, int, RootMoves&, int, bool);
 template void deepen<White>(Worker&);

@@ -26,7 +26,7 @@ struct RootMoves {
 template <Colour Us> bool searchRoot(Worker& w, int depth, RootMoves& list, int first, bool exact);
 // Depth of the child of root move m (not yet made): extended by one ply at most.
 // checkFlag receives whether m gives check.
-template <Colour Us> int rootChildDepth(Position& pos, int depth, Move m, int& checkFlag);
+template <Colour Us> int rootChildDepth(Position& pos, int depth, Move m, bool& checkFlag);
 
 // Before any helper starts: the signals and limits of the request, the root move list with the
 // one-root-move rule, the clock, the table's date, and the root position with cleared history

@@ -13,9 +13,6 @@
 #include "search/walks.h"
 #include "search/worker.h"
 
-// Depths are counted in quarter plies, so that extensions and reductions can be fractions.
-constexpr int Ply = 4;
-
 // What a node is expected to be: searched on an open window, or on a null window where it is
 // expected to fail high (cut) or low (all). A child's expectation is the parent's negated.
 enum NodeType : int { AllNode = -1, PVNode = 0, CutNode = 1 };

@@ -18,6 +18,8 @@ struct ThreadPool;
 constexpr int PollInterval = 1024;
 // No "nodes" limit.
 constexpr uint64_t NoNodeLimit = UINT64_MAX;
+// Depths are counted in quarter plies, so that extensions and reductions can be fractions.
+constexpr int Ply = 4;
 // The deepest iteration: its depth (63 plies) still fits the table's depth byte.
 constexpr int MaxIteration = 63;
 

@@ -13,7 +13,7 @@ namespace {
 template <Colour Us> void walkComplexFor(Worker& w, int n, int ply) {
     constexpr Colour Them = opposite(Us);
     Position& pos = w.pos;
-    const int inCheck = attackedBy<Them>(pos, listOf(pos, Us).king);
+    const bool inCheck = attackedBy<Them>(pos, listOf(pos, Us).king);
     MovePicker picker;
     Move moves[MaxMoves];
     int scores[MaxMoves + 1];
@@ -33,7 +33,7 @@ template <Colour Us> void walkComplexFor(Worker& w, int n, int ply) {
 template <Colour Us> void walkEvalFor(Worker& w, int n, int ply) {
     constexpr Colour Them = opposite(Us);
     Position& pos = w.pos;
-    const int inCheck = attackedBy<Them>(pos, listOf(pos, Us).king);
+    const bool inCheck = attackedBy<Them>(pos, listOf(pos, Us).king);
     w.nodes++;
     if (!inCheck) {
         int score = evaluate(pos, w.caches, -Infinity, Infinity);

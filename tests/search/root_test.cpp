@@ -18,7 +18,7 @@ struct ExtensionCase {
     const char* move;
     int captureSquareFile, captureSquareRank;  // -1: no capture led to the position
     int childDepth;
-    int checkFlag;
+    bool checkFlag;
 };
 
 // Each case in both colours: the mirrored position and move must give the same depth.
@@ -52,7 +52,7 @@ TEST(Root, ExtensionsAddUpToOnePlyAtMost) {
                 pos.captureSquare = makeSquare(c.captureSquareFile, mirror ? 7 - c.captureSquareRank : c.captureSquareRank);
             const Move m = findMove(text);
             ASSERT_NE(m, NoMove) << fen << " " << text;
-            int checkFlag = -1;
+            bool checkFlag = !c.checkFlag;  // must be overwritten
             const int depth = pos.turn == White ? rootChildDepth<White>(pos, RootDepth, m, checkFlag)
                                                 : rootChildDepth<Black>(pos, RootDepth, m, checkFlag);
             EXPECT_EQ(depth, c.childDepth) << fen << " " << text;
