@@ -351,7 +351,9 @@ int evaluate(const Position& pos, EvalCaches& caches, int alpha, int beta) {
 
     const int blended = blend(phase, mg, eg);
     const int score = blended * (blended > 0 ? ws : bs) / FullScale;
-    if (score > -ScoreBias && score < ScoreBias)
+    // The bare kings' score changes with EvalCaches::bareKingsComputed, which a stored score
+    // would outlive.
+    if (score > -ScoreBias && score < ScoreBias && pos.materialKey != 0)
         slot = check | static_cast<uint64_t>(score + ScoreBias);
     return score;
 }

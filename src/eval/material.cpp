@@ -14,6 +14,7 @@ void allocateEvalCaches(EvalCaches& caches) {
     caches.material = static_cast<MaterialEntry*>(std::calloc(MaterialCacheSize, sizeof(MaterialEntry)));
     caches.pawns = static_cast<PawnEntry*>(std::calloc(PawnCacheSize, sizeof(PawnEntry)));
     caches.scores = static_cast<uint64_t*>(std::calloc(ScoreCacheSize, sizeof(uint64_t)));
+    caches.bareKingsComputed = false;
     // The engine cannot go on without them.
     if (caches.material == nullptr || caches.pawns == nullptr || caches.scores == nullptr) std::abort();
 }
@@ -32,6 +33,7 @@ void clearEvalCaches(EvalCaches& caches) {
     std::memset(caches.material, 0, MaterialCacheSize * sizeof(MaterialEntry));
     std::memset(caches.pawns, 0, PawnCacheSize * sizeof(PawnEntry));
     std::memset(caches.scores, 0, ScoreCacheSize * sizeof(uint64_t));
+    caches.bareKingsComputed = false;
 }
 
 namespace {
@@ -185,12 +187,12 @@ namespace {
 
 // Direct-mapped: the entry at the key's index is used as it is when both halves match, and is
 // computed anew over whatever it held otherwise.
-template <class Entry, void (*compute)(const Position&, Entry&), uint32_t Mask>
-const Entry& probe(const Position& pos, Entry* cache, HashKey key) {
+template <class Entry, uint32_t Mask, class Compute>
+const Entry& probe(Entry* cache, HashKey key, Compute compute) {
     const uint32_t low = keyLow(key), high = keyHigh(key);
     Entry& e = cache[low & Mask];
     if (e.keyLow != low || e.keyHigh != high) {
-        compute(pos, e);
+        compute(e);
         e.keyLow = low;
         e.keyHigh = high;
     }
@@ -200,9 +202,21 @@ const Entry& probe(const Position& pos, Entry* cache, HashKey key) {
 }  // namespace
 
 const MaterialEntry& probeMaterial(const Position& pos, EvalCaches& caches) {
-    return probe<MaterialEntry, computeMaterial, MaterialCacheMask>(pos, caches.material, pos.materialKey);
+    return probe<MaterialEntry, MaterialCacheMask>(caches.material, pos.materialKey, [&](MaterialEntry& e) {
+        // Every entry but the cleared one follows from its key alone, so of the larger cache's
+        // entry 0 only whether it is still the cleared one matters.
+        if ((keyLow(pos.materialKey) & BareKingsCacheMask) == 0) {
+            if (pos.materialKey != 0) {
+                caches.bareKingsComputed = true;
+            } else if (!caches.bareKingsComputed) {
+                e = MaterialEntry{};
+                return;
+            }
+        }
+        computeMaterial(pos, e);
+    });
 }
 
 const PawnEntry& probePawns(const Position& pos, EvalCaches& caches) {
-    return probe<PawnEntry, computePawns, PawnCacheMask>(pos, caches.pawns, pos.pawnKey);
+    return probe<PawnEntry, PawnCacheMask>(caches.pawns, pos.pawnKey, [&](PawnEntry& e) { computePawns(pos, e); });
 }
