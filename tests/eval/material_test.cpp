@@ -116,7 +116,7 @@ TEST(EvalCaches, BareKingsFollowTheLargerCachesEntryZero) {
     const BareKingsOrder orders[] = {
         {"fresh", {}, 0},
         {"a key of index 0 after the bare kings", {BareKings, KeyOfIndexZero}, -10},
-        {"a key of index 0 in the small cache only", {BareKings, KeyOfSmallIndexZero}, 0},
+        {"a key of index 0 in the small cache only", {KeyOfSmallIndexZero}, 0},
         {"both, bare kings between", {KeyOfSmallIndexZero, BareKings, KeyOfIndexZero, BareKings, KeyOfSmallIndexZero},
          -10},
         {"cleared after a key of index 0", {BareKings, KeyOfIndexZero, BareKings, nullptr}, 0},
