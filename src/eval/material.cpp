@@ -101,7 +101,7 @@ PawnSums pawnStructure(const Position& pos, uint8_t* passerList, uint8_t& passer
         const Square p = us.list[Pawn].square[i];
         const int row = squareRank[p];
         const int column = squareFile[p];
-        const int rank = relativeRow<Us>(p);  // 5: the 2nd rank .. 10: the 7th
+        const int rank = relativeRank<Us>(p);
         // Pawn-file masks of the rows behind and ahead of p, seen from Us.
         const int below = (1 << row) - 1;
         const int above = 0xFFFF & ~((2 << row) - 1);
@@ -116,12 +116,12 @@ PawnSums pawnStructure(const Position& pos, uint8_t* passerList, uint8_t& passer
         if (!isolated) {
             // No own pawn guards the stop square or any square back to the 3rd rank.
             bool guarded = ownAttacks[p + Up] > 0;
-            for (Square s = p; !guarded && relativeRow<Us>(s) >= 6; s -= Up) guarded = ownAttacks[s] > 0;
+            for (Square s = p; !guarded && relativeRank<Us>(s) >= Rank3; s -= Up) guarded = ownAttacks[s] > 0;
             if (!guarded) {
                 const bool cannotJoin = (board[p + Up - 1] != ownPawn && board[p + Up + 1] != ownPawn) ||
                                         isPawn(board[p + Up]) || enemyAttacks[p] > 0 || enemyAttacks[p + Up] > 0;
                 // From the 2nd rank a free double step reaches a neighbour.
-                const bool doubleStep = rank == 5 &&
+                const bool doubleStep = rank == Rank2 &&
                                         (board[p + Up - 1] == ownPawn || board[p + Up + 1] == ownPawn ||
                                          board[p + 2 * Up - 1] == ownPawn || board[p + 2 * Up + 1] == ownPawn) &&
                                         !isPawn(board[p + Up]) && !isPawn(board[p + 2 * Up]) && enemyAttacks[p] == 0 &&
@@ -134,13 +134,13 @@ PawnSums pawnStructure(const Position& pos, uint8_t* passerList, uint8_t& passer
         bool candidate = false;
         if (open) {
             passed = true;
-            if (rank != 10)
-                for (Square s = p; passed && relativeRow<Us>(s) <= 9; s += Up) passed = enemyAttacks[s] == 0;
+            if (rank != Rank7)
+                for (Square s = p; passed && relativeRank<Us>(s) <= Rank6; s += Up) passed = enemyAttacks[s] == 0;
             if (!passed) {
                 int support = ownAttacks[p + Up];
-                for (Square s = p; relativeRow<Us>(s) >= 6; s -= Up) support += ownAttacks[s];
+                for (Square s = p; relativeRank<Us>(s) >= Rank3; s -= Up) support += ownAttacks[s];
                 int opposition = 0;
-                for (Square s = p; relativeRow<Us>(s) <= 9; s += Up) opposition += enemyAttacks[s];
+                for (Square s = p; relativeRank<Us>(s) <= Rank6; s += Up) opposition += enemyAttacks[s];
                 candidate = support - opposition >= 0 && ownAttacks[p] >= enemyAttacks[p];
             }
         }
@@ -167,7 +167,7 @@ PawnSums pawnStructure(const Position& pos, uint8_t* passerList, uint8_t& passer
             sum.mg += candidateBonusMg[ci][p];
             sum.eg += candidateBonusEg[ci][p];
         }
-        if (rank == 5) ++home;
+        if (rank == Rank2) ++home;
     }
     passerTotal = static_cast<uint8_t>(count);
     homeRank = static_cast<uint8_t>(home);
