@@ -122,7 +122,8 @@ template <Colour Us> int genEvasions(const Position& pos, Move* list) {
 
     const int s = checkers[0];
     const int x = pos.board[s];
-    const bool lastRank = relativeRank<Us>(s) == Rank8;
+    // No square lies beyond the last rank, so one compare of the square tells it.
+    const bool lastRank = Us == White ? s >= A8 : s <= H1;
 
     for (int from : {s + captureFirst, s + captureSecond})
         if (pos.board[from] == ownPawn && !inList(pinCount, from, pins)) n = pawnMoveTo(list, n, s, from, x, lastRank);
@@ -137,7 +138,7 @@ template <Colour Us> int genEvasions(const Position& pos, Move* list) {
     if (!isSlider(x)) return n;
     const int d = queenStep[k - s];
     for (int t = k + d; t != s; t += d) {
-        const bool promotes = relativeRank<Us>(t) == Rank8;
+        const bool promotes = Us == White ? t >= A8 : t <= H1;
         if (pos.board[t - Up] == ownPawn) {
             if (!inList(pinCount, t - Up, pins)) n = pawnMoveTo(list, n, t, t - Up, Empty, promotes);
         } else if (pos.board[t - Up] == Empty && relativeRank<Us>(t) == Rank4 && pos.board[t - 2 * Up] == ownPawn &&
