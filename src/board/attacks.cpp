@@ -64,7 +64,7 @@ template <Colour Us> int isValidMove(const Position& pos, Move m) {
         // Killers are shared by both colours at a ply: the other side's pawn move would
         // otherwise pass for a step backwards.
         if (captured ? to - from != Up - 1 && to - from != Up + 1
-                     : to - from != Up && !(to - from == 2 * Up && relativeRow<Us>(from) == 5))
+                     : to - from != Up && !(to - from == 2 * Up && relativeRank<Us>(from) == Rank2))
             return 0;
         if (captured) {
             // Make takes the victim beside the pawn exactly when the flag is set, so the flag

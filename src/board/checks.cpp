@@ -17,8 +17,6 @@ inline bool seesKing(const Position& pos, int t, int king, const DiffTable& step
 template <Colour Us> int genChecks(Position& pos, Move* list) {
     constexpr Colour Them = opposite(Us);
     constexpr int Up = Us == White ? 16 : -16;
-    constexpr int seventhRow = Us == White ? 10 : 5;
-    constexpr int secondRow = Us == White ? 5 : 10;
     constexpr int ownKing = pieceCode(Us, King);
     constexpr int ownRook = pieceCode(Us, Rook);
     constexpr int kingHome = relative<Us>(E1);
@@ -102,11 +100,11 @@ template <Colour Us> int genChecks(Position& pos, Move* list) {
     const SquareList& pawns = own.list[Pawn];
     for (int i = 0; i < pawns.count; i++) {
         int p = pawns.square[i];
-        if (squareRank[p] == seventhRow) continue;  // its pushes promote
+        if (relativeRank<Us>(p) == Rank7) continue;  // its pushes promote
         int one = p + Up;
         int two = p + 2 * Up;
         if (pos.board[one] != Empty) continue;  // a pawn never jumps a man
-        bool fromSecond = squareRank[p] == secondRow;
+        bool fromSecond = relativeRank<Us>(p) == Rank2;
         if (isCandidate(p)) {
             // The push uncovers the slider unless it stays on the line (a file).
             int line = anyStep[bk - p];

@@ -67,7 +67,6 @@ template <Colour Us> int genEvasions(const Position& pos, Move* list) {
     constexpr int captureSecond = Us == White ? -15 : 15;
     constexpr int enpassantFirst = Us == White ? -15 : 15;
     constexpr int enpassantSecond = Us == White ? -17 : 17;
-    constexpr int doublePushRow = Us == White ? 7 : 8;  // rank 4 for White, 5 for Black
 
     const PieceList& own = listOf(pos, Us);
     const PieceList& opp = listOf(pos, Them);
@@ -123,6 +122,7 @@ template <Colour Us> int genEvasions(const Position& pos, Move* list) {
 
     const int s = checkers[0];
     const int x = pos.board[s];
+    // No square lies beyond the last rank, so one compare of the square tells it.
     const bool lastRank = Us == White ? s >= A8 : s <= H1;
 
     for (int from : {s + captureFirst, s + captureSecond})
@@ -141,7 +141,7 @@ template <Colour Us> int genEvasions(const Position& pos, Move* list) {
         const bool promotes = Us == White ? t >= A8 : t <= H1;
         if (pos.board[t - Up] == ownPawn) {
             if (!inList(pinCount, t - Up, pins)) n = pawnMoveTo(list, n, t, t - Up, Empty, promotes);
-        } else if (pos.board[t - Up] == Empty && squareRank[t] == doublePushRow && pos.board[t - 2 * Up] == ownPawn &&
+        } else if (pos.board[t - Up] == Empty && relativeRank<Us>(t) == Rank4 && pos.board[t - 2 * Up] == ownPawn &&
                    !inList(pinCount, t - 2 * Up, pins)) {
             list[n++] = makeMoveWord(t, t - 2 * Up, Pawn);
         }

@@ -34,8 +34,9 @@ enum : int {
     NoSquare = 0
 };
 
-// Row of square s seen from Us's side: the 2nd rank is row 5 and the 7th row 10 for either colour.
-template <Colour Us> constexpr int relativeRow(Square s) { return Us == White ? s >> 4 : 15 - (s >> 4); }
+// Ranks counted from Us's side: Rank1 is Us's back rank, Rank8 the one its pawns promote on.
+enum Rank : int { Rank1, Rank2, Rank3, Rank4, Rank5, Rank6, Rank7, Rank8 };
+template <Colour Us> constexpr int relativeRank(Square s) { return Us == White ? (s >> 4) - 4 : 11 - (s >> 4); }
 // The square that stands for s on Us's side of the board: the same file, the row turned over.
 template <Colour Us> constexpr Square relative(Square s) { return Us == White ? s : s ^ 0xF0; }
 

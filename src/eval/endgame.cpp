@@ -120,27 +120,27 @@ void scaleChecks(const Position& pos, int flags, int& whiteScale, int& blackScal
 
 int kpkDraw(int pawn, int defendingKing, int attackingKing, int toMove) {
     const int p = pawn, d = defendingKing, a = attackingKing;
-    const int row = squareRank[p];
+    const int rank = relativeRank<White>(p);
     const bool pawnSideToMove = toMove == White;
     const bool behindDiagonally = a == p - 15 || a == p - 17;
     const bool beside = a == p - 1 || a == p + 1;
     if (d == p + 16) {
-        if (row < 10) return 1;
+        if (rank < Rank7) return 1;
         if (pawnSideToMove ? behindDiagonally : !behindDiagonally) return 1;
     } else if (d == p + 32) {
-        if (row <= 8) return 1;
+        if (rank <= Rank5) return 1;
         if (!pawnSideToMove) return 1;
         if (!beside) return 1;
     } else if (beside) {
         if (pawnSideToMove && d == a + 32) return 1;
     } else if (a == p + 15 || a == p + 16 || a == p + 17) {
-        if (pawnSideToMove && row <= 7 && d == a + 32) return 1;
+        if (pawnSideToMove && rank <= Rank4 && d == a + 32) return 1;
     }
     // Rook pawn: the defender reaches the corner, or shuts the attacking king in on the a-file.
     if (squareFile[p] != 4) return 0;
     if (distance[d - A8] <= 1) return 1;
-    const int pawnRow = row == 5 ? 6 : row;  // the double step counts as made
-    return squareFile[a] == 4 && squareFile[d] == 6 && squareRank[d] > pawnRow;
+    const int pawnRank = rank == Rank2 ? Rank3 : rank;  // the double step counts as made
+    return squareFile[a] == 4 && squareFile[d] == 6 && relativeRank<White>(d) > pawnRank;
 }
 
 int wrongBishopDraw(int bishop, int pawn, int defendingKing, int skipFileTest) {

@@ -19,6 +19,10 @@ struct EvalCaches {
     MaterialEntry* material;
     PawnEntry* pawns;
     uint64_t* scores;  // full evaluations: see evaluate.cpp
+    // Bare kings (material key 0) score as they would with a material cache of 131072 entries:
+    // 0 while its entry 0 is the cleared one, which their key matches, and as computed once a
+    // key of that index has been stored over it. Whether that has happened since the clear.
+    bool bareKingsComputed;
 };
 
 // Start-up: build the Black halves of the square and rank tables by mirroring.

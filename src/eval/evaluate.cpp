@@ -74,7 +74,7 @@ int passerTerms(const Position& pos, const PawnEntry& pe) {
             bool ownManAhead = false;
             for (Square s = f; board[s] != Guard; s += Up) ownManAhead |= (board[s] & Us) != 0;
             if (!ownManAhead) {
-                const Square start = relativeRow<Us>(d) == 5 ? d + Up : d;  // the double step
+                const Square start = relativeRank<Us>(d) == Rank2 ? d + Up : d;  // the double step
                 const Square queening = promotionSquare[ci][start];
                 if (distance[enemyKing - queening] > distance[start - queening] + (pos.turn == Them ? 1 : 0))
                     base = 920;
@@ -100,7 +100,7 @@ PieceTerms pieceTerms(const Position& pos, const PawnEntry& pe, bool attacks) {
     const int* board = pos.board;
     const int* weightOf = mobilityWeight[ci];
     const Square enemyKing = them.king;
-    const bool seventhCounts = relativeRow<Us>(enemyKing) == 11 || homeRankPawns<Them>(pe) > 0;
+    const bool seventhCounts = relativeRank<Us>(enemyKing) == Rank8 || homeRankPawns<Them>(pe) > 0;
     PieceTerms t{0, 0, 0, 0};
 
     const SquareList& knights = us.list[Knight];
@@ -148,7 +148,7 @@ PieceTerms pieceTerms(const Position& pos, const PawnEntry& pe, bool attacks) {
                 t.mg += apart == 0 ? 20 : apart == 1 ? 10 : 0;
             }
         }
-        if (relativeRow<Us>(s) == 10 && seventhCounts) {
+        if (relativeRank<Us>(s) == Rank7 && seventhCounts) {
             t.mg += 20;
             t.eg += 40;
         }
@@ -167,7 +167,7 @@ PieceTerms pieceTerms(const Position& pos, const PawnEntry& pe, bool attacks) {
         const int m = slidingMobility(pos, weightOf, s, queenDirections) - 13;
         t.mg += pstQueenMg[ci][s] + m;
         t.eg += pstQueenEg[ci][s] + 2 * m;
-        if (relativeRow<Us>(s) == 10 && seventhCounts) {
+        if (relativeRank<Us>(s) == Rank7 && seventhCounts) {
             t.mg += 10;
             t.eg += 20;
         }
@@ -351,7 +351,9 @@ int evaluate(const Position& pos, EvalCaches& caches, int alpha, int beta) {
 
     const int blended = blend(phase, mg, eg);
     const int score = blended * (blended > 0 ? ws : bs) / FullScale;
-    if (score > -ScoreBias && score < ScoreBias)
+    // The bare kings' score changes with EvalCaches::bareKingsComputed, which a stored score
+    // would outlive.
+    if (score > -ScoreBias && score < ScoreBias && pos.materialKey != 0)
         slot = check | static_cast<uint64_t>(score + ScoreBias);
     return score;
 }

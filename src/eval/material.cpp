@@ -14,6 +14,7 @@ bool allocateEvalCaches(EvalCaches& caches) {
     caches.material = static_cast<MaterialEntry*>(std::calloc(MaterialCacheSize, sizeof(MaterialEntry)));
     caches.pawns = static_cast<PawnEntry*>(std::calloc(PawnCacheSize, sizeof(PawnEntry)));
     caches.scores = static_cast<uint64_t*>(std::calloc(ScoreCacheSize, sizeof(uint64_t)));
+    caches.bareKingsComputed = false;
     if (caches.material != nullptr && caches.pawns != nullptr && caches.scores != nullptr) return true;
     freeEvalCaches(caches);
     return false;
@@ -33,6 +34,7 @@ void clearEvalCaches(EvalCaches& caches) {
     std::memset(caches.material, 0, MaterialCacheSize * sizeof(MaterialEntry));
     std::memset(caches.pawns, 0, PawnCacheSize * sizeof(PawnEntry));
     std::memset(caches.scores, 0, ScoreCacheSize * sizeof(uint64_t));
+    caches.bareKingsComputed = false;
 }
 
 namespace {
@@ -100,7 +102,7 @@ PawnSums pawnStructure(const Position& pos, uint8_t* passerList, uint8_t& passer
         const Square p = us.list[Pawn].square[i];
         const int row = squareRank[p];
         const int column = squareFile[p];
-        const int rank = relativeRow<Us>(p);  // 5: the 2nd rank .. 10: the 7th
+        const int rank = relativeRank<Us>(p);
         // Pawn-file masks of the rows behind and ahead of p, seen from Us.
         const int below = (1 << row) - 1;
         const int above = 0xFFFF & ~((2 << row) - 1);
@@ -115,12 +117,12 @@ PawnSums pawnStructure(const Position& pos, uint8_t* passerList, uint8_t& passer
         if (!isolated) {
             // No own pawn guards the stop square or any square back to the 3rd rank.
             bool guarded = ownAttacks[p + Up] > 0;
-            for (Square s = p; !guarded && relativeRow<Us>(s) >= 6; s -= Up) guarded = ownAttacks[s] > 0;
+            for (Square s = p; !guarded && relativeRank<Us>(s) >= Rank3; s -= Up) guarded = ownAttacks[s] > 0;
             if (!guarded) {
                 const bool cannotJoin = (board[p + Up - 1] != ownPawn && board[p + Up + 1] != ownPawn) ||
                                         isPawn(board[p + Up]) || enemyAttacks[p] > 0 || enemyAttacks[p + Up] > 0;
                 // From the 2nd rank a free double step reaches a neighbour.
-                const bool doubleStep = rank == 5 &&
+                const bool doubleStep = rank == Rank2 &&
                                         (board[p + Up - 1] == ownPawn || board[p + Up + 1] == ownPawn ||
                                          board[p + 2 * Up - 1] == ownPawn || board[p + 2 * Up + 1] == ownPawn) &&
                                         !isPawn(board[p + Up]) && !isPawn(board[p + 2 * Up]) && enemyAttacks[p] == 0 &&
@@ -133,13 +135,13 @@ PawnSums pawnStructure(const Position& pos, uint8_t* passerList, uint8_t& passer
         bool candidate = false;
         if (open) {
             passed = true;
-            if (rank != 10)
-                for (Square s = p; passed && relativeRow<Us>(s) <= 9; s += Up) passed = enemyAttacks[s] == 0;
+            if (rank != Rank7)
+                for (Square s = p; passed && relativeRank<Us>(s) <= Rank6; s += Up) passed = enemyAttacks[s] == 0;
             if (!passed) {
                 int support = ownAttacks[p + Up];
-                for (Square s = p; relativeRow<Us>(s) >= 6; s -= Up) support += ownAttacks[s];
+                for (Square s = p; relativeRank<Us>(s) >= Rank3; s -= Up) support += ownAttacks[s];
                 int opposition = 0;
-                for (Square s = p; relativeRow<Us>(s) <= 9; s += Up) opposition += enemyAttacks[s];
+                for (Square s = p; relativeRank<Us>(s) <= Rank6; s += Up) opposition += enemyAttacks[s];
                 candidate = support - opposition >= 0 && ownAttacks[p] >= enemyAttacks[p];
             }
         }
@@ -166,7 +168,7 @@ PawnSums pawnStructure(const Position& pos, uint8_t* passerList, uint8_t& passer
             sum.mg += candidateBonusMg[ci][p];
             sum.eg += candidateBonusEg[ci][p];
         }
-        if (rank == 5) ++home;
+        if (rank == Rank2) ++home;
     }
     passerTotal = static_cast<uint8_t>(count);
     homeRank = static_cast<uint8_t>(home);
@@ -186,12 +188,12 @@ namespace {
 
 // Direct-mapped: the entry at the key's index is used as it is when both halves match, and is
 // computed anew over whatever it held otherwise.
-template <class Entry, void (*compute)(const Position&, Entry&), uint32_t Mask>
-const Entry& probe(const Position& pos, Entry* cache, HashKey key) {
+template <class Entry, uint32_t Mask, class Compute>
+const Entry& probe(Entry* cache, HashKey key, Compute compute) {
     const uint32_t low = keyLow(key), high = keyHigh(key);
     Entry& e = cache[low & Mask];
     if (e.keyLow != low || e.keyHigh != high) {
-        compute(pos, e);
+        compute(e);
         e.keyLow = low;
         e.keyHigh = high;
     }
@@ -201,9 +203,21 @@ const Entry& probe(const Position& pos, Entry* cache, HashKey key) {
 }  // namespace
 
 const MaterialEntry& probeMaterial(const Position& pos, EvalCaches& caches) {
-    return probe<MaterialEntry, computeMaterial, MaterialCacheMask>(pos, caches.material, pos.materialKey);
+    return probe<MaterialEntry, MaterialCacheMask>(caches.material, pos.materialKey, [&](MaterialEntry& e) {
+        // Every entry but the cleared one follows from its key alone, so of the larger cache's
+        // entry 0 only whether it is still the cleared one matters.
+        if ((keyLow(pos.materialKey) & BareKingsCacheMask) == 0) {
+            if (pos.materialKey != 0) {
+                caches.bareKingsComputed = true;
+            } else if (!caches.bareKingsComputed) {
+                e = MaterialEntry{};
+                return;
+            }
+        }
+        computeMaterial(pos, e);
+    });
 }
 
 const PawnEntry& probePawns(const Position& pos, EvalCaches& caches) {
-    return probe<PawnEntry, computePawns, PawnCacheMask>(pos, caches.pawns, pos.pawnKey);
+    return probe<PawnEntry, PawnCacheMask>(caches.pawns, pos.pawnKey, [&](PawnEntry& e) { computePawns(pos, e); });
 }

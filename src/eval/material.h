@@ -36,11 +36,15 @@ constexpr int MaterialCacheSize = 8192;
 constexpr uint32_t MaterialCacheMask = MaterialCacheSize - 1;
 constexpr int PawnCacheSize = 131072;
 constexpr uint32_t PawnCacheMask = PawnCacheSize - 1;
+// The cache whose index 0 decides the bare kings' entry (EvalCaches::bareKingsComputed).
+constexpr int BareKingsCacheSize = 131072;
+constexpr uint32_t BareKingsCacheMask = BareKingsCacheSize - 1;
 constexpr int ScoreCacheSize = 65536;
 constexpr uint32_t ScoreCacheMask = ScoreCacheSize - 1;
 
 // The entry of the position's key; computed and stored over the slot on a miss. A cleared
-// slot holds the all-zero entry, which a key of 0 finds as it stands.
+// slot holds the all-zero entry, which a key of 0 finds as it stands; bare kings get that entry
+// until bareKingsComputed is set.
 const MaterialEntry& probeMaterial(const Position& pos, EvalCaches& caches);
 const PawnEntry& probePawns(const Position& pos, EvalCaches& caches);
 

@@ -126,7 +126,7 @@ template <Colour Us> int isPassedPawnMove(const Position& pos, Move m) {
     constexpr int Up = Us == White ? 16 : -16;
     constexpr int enemyPawn = pieceCode(Them, Pawn);
     // Past the 7th rank nothing can stand in front: every such pawn counts as passed.
-    for (int s = moveTo(m) + Up; relativeRow<Us>(s) <= 10; s += Up)
+    for (int s = moveTo(m) + Up; relativeRank<Us>(s) <= Rank7; s += Up)
         if (pos.board[s - 1] == enemyPawn || pos.board[s] == enemyPawn || pos.board[s + 1] == enemyPawn) return 0;
     return 1;
 }
@@ -135,7 +135,7 @@ template <Colour Us> int tacticalExtension(const Position& pos, Move m) {
     int e = 0;
     if (moveTo(m) == pos.captureSquare && see<Us>(pos, m) > 0) e += Ply;
     if (moveType(m) == Pawn) {
-        if (relativeRow<Us>(moveTo(m)) == 10 && see<Us>(pos, m) >= 0) e += Ply;
+        if (relativeRank<Us>(moveTo(m)) == Rank7 && see<Us>(pos, m) >= 0) e += Ply;
         if (isPassedPawnMove<Us>(pos, m)) e += Ply;
     }
     return e;
@@ -328,7 +328,7 @@ int search(Worker& w, int depth, int ply, bool inCheck, int alpha, int beta, Nod
         if (nodeType == PVNode) {
             ext += tacticalExtension<Us>(pos, m);
         } else {
-            if (depth <= 2 * Ply && !checkFlag && !inCheck && quiet && !(pawnMove && relativeRow<Us>(to) >= 10)) {
+            if (depth <= 2 * Ply && !checkFlag && !inCheck && quiet && !(pawnMove && relativeRank<Us>(to) >= Rank7)) {
                 if (futilityValue == NoScore) futilityValue = staticScore<Us>(w, alpha, beta) + (depth > Ply ? 300 : 100);
                 if (futilityValue <= alpha) {
                     if (futilityValue > best) best = futilityValue;

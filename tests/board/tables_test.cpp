@@ -103,6 +103,25 @@ TEST(Tables, SquareTables) {
     EXPECT_EQ(*seen.rbegin(), 63);
 }
 
+// A square's rank from White's side is its own; from Black's side that of the square it
+// stands for on the board turned over.
+TEST(Tables, RelativeRanks) {
+    struct Case { Square s; int white; int black; };
+    const Case cases[] = {
+        {A1, Rank1, Rank8}, {E2, Rank2, Rank7}, {D4, Rank4, Rank5}, {H7, Rank7, Rank2}, {B8, Rank8, Rank1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(relativeRank<White>(c.s), c.white) << c.s;
+        EXPECT_EQ(relativeRank<Black>(c.s), c.black) << c.s;
+    }
+    for (int file = 0; file < 8; file++)
+        for (int rank = 0; rank < 8; rank++) {
+            const Square s = makeSquare(file, rank);
+            EXPECT_EQ(relativeRank<White>(s), rank) << s;
+            EXPECT_EQ(relativeRank<Black>(s), relativeRank<White>(relative<Black>(s))) << s;
+        }
+}
+
 TEST(Tables, PieceCodeTables) {
     const int values[7] = {0, 100, 325, 325, 500, 1000, 10000};
     for (int c = 0; c < 33; c++) {

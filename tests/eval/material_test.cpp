@@ -1,6 +1,7 @@
 // Material and pawn-structure entries with their caches, and the king shelter.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "eval/material.h"
@@ -77,6 +78,67 @@ TEST(EvalCaches, ClearGivesTheFreshCacheBack) {
     EXPECT_EQ(stored.pawnMg, 0);
     ASSERT_TRUE(setEvalPosition("8/8/3k4/8/8/8/8/K7 w - - 0 1"));
     EXPECT_EQ(fullEval(), 0);
+}
+
+constexpr const char* BareKings = "K7/8/8/8/3k4/8/8/8 w - - 0 1";
+// Its material key has index 0 in a cache of BareKingsCacheSize entries.
+constexpr const char* KeyOfIndexZero = "1n1qk3/8/8/8/8/8/PPP5/R2QKB1R w - - 0 1";
+// Index 0 in the material cache, not in the larger one.
+constexpr const char* KeyOfSmallIndexZero = "r2qk3/8/8/8/8/8/8/1NB2BK1 w - - 0 1";
+
+TEST(EvalCaches, TheKeysOfIndexZero) {
+    ASSERT_TRUE(setEvalPosition(KeyOfIndexZero));
+    EXPECT_NE(pos.materialKey, 0u);
+    EXPECT_EQ(keyLow(pos.materialKey) & BareKingsCacheMask, 0u);
+    ASSERT_TRUE(setEvalPosition(KeyOfSmallIndexZero));
+    EXPECT_EQ(keyLow(pos.materialKey) & MaterialCacheMask, 0u);
+    EXPECT_NE(keyLow(pos.materialKey) & BareKingsCacheMask, 0u);
+}
+
+// One thread's caches, allocated for one test.
+struct OwnCaches {
+    EvalCaches caches{};
+    OwnCaches() { allocateEvalCaches(caches); }
+    ~OwnCaches() { freeEvalCaches(caches); }
+};
+
+struct BareKingsOrder {
+    const char* name;
+    std::vector<const char*> before;  // scored in this order on fresh caches; nullptr: clear them
+    int score;                        // of the bare kings after them
+};
+
+// The bare kings score 0 while the larger cache's entry 0 would still be the cleared one, and
+// their computed score (king squares in the endgame, scale 2 of 16) once a key of that index has
+// been stored there. Every step is scored twice: with the caches as they stand, and with the
+// same material and pawn caches but no stored scores; the two must agree.
+TEST(EvalCaches, BareKingsFollowTheLargerCachesEntryZero) {
+    const BareKingsOrder orders[] = {
+        {"fresh", {}, 0},
+        {"a key of index 0 after the bare kings", {BareKings, KeyOfIndexZero}, -10},
+        {"a key of index 0 in the small cache only", {KeyOfSmallIndexZero}, 0},
+        {"both, bare kings between", {KeyOfSmallIndexZero, BareKings, KeyOfIndexZero, BareKings, KeyOfSmallIndexZero},
+         -10},
+        {"cleared after a key of index 0", {BareKings, KeyOfIndexZero, BareKings, nullptr}, 0},
+    };
+    for (const BareKingsOrder& o : orders) {
+        OwnCaches stored, unstored;
+        std::vector<const char*> steps = o.before;
+        steps.push_back(BareKings);
+        int score = 0;
+        for (const char* fen : steps) {
+            if (fen == nullptr) {
+                clearEvalCaches(stored.caches);
+                clearEvalCaches(unstored.caches);
+                continue;
+            }
+            ASSERT_TRUE(setEvalPosition(fen)) << fen;
+            std::memset(unstored.caches.scores, 0, ScoreCacheSize * sizeof(uint64_t));
+            score = evaluate(pos, stored.caches, -Infinity, Infinity);
+            EXPECT_EQ(score, evaluate(pos, unstored.caches, -Infinity, Infinity)) << o.name << ": " << fen;
+        }
+        EXPECT_EQ(score, o.score) << o.name;
+    }
 }
 
 struct PawnCase {

@@ -120,6 +120,21 @@ TEST(Diagnostics, EvalVisitsEveryNode) {
     EXPECT_EQ(displayValue(out, "nodes"), "421");  // 1 + 20 + 400
 }
 
+// Bare kings score 0 until a material key of index 0 in the larger cache (EvalCaches) has been
+// met, a key of index 0 in the small cache only not counting, and again after "ucinewgame";
+// "board" and "eval" agree.
+TEST(Diagnostics, BareKingsScoreByTheMaterialMetBefore) {
+    const std::string bare = "position fen K7/8/8/8/3k4/8/8/8 w - - 0 1\nboard\neval 0\n";
+    Lines out = engineOutput(bare + "position fen r2qk3/8/8/8/8/8/8/1NB2BK1 w - - 0 1\neval 0\n" + bare +
+                             "position fen 1n1qk3/8/8/8/8/8/PPP5/R2QKB1R w - - 0 1\neval 0\n" + bare +
+                             "ucinewgame\n" + bare);
+    const Lines bareScores = {"0", "0", "-10", "0"};
+    EXPECT_EQ(displayValues(out, "static score"), bareScores);
+    const Lines walked = displayValues(out, "score");
+    ASSERT_EQ(walked.size(), 6u);  // the bare kings' four and the two positions between
+    EXPECT_EQ((Lines{walked[0], walked[2], walked[4], walked[5]}), bareScores);
+}
+
 TEST(Diagnostics, WalksResetTheCounters) {
     Lines out = engineOutput("simple 2\nsimple 2\ncomplex 2\neval 1\neval 1\n");
     EXPECT_EQ(displayValues(out, "nodes"), (Lines{"400", "400", "400", "21", "21"}));
