@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -194,12 +195,18 @@ void transCommand(int, const char (*)[TokenSize]) {
     printLine("current date................. %10d", trans.currentDate);
 }
 
-void pgoCommand(int, const char (*tokens)[TokenSize]) {
+void pgoCommand(int, const char (*)[TokenSize], const char* line) {
     if (searchState.quit || fileDepth >= MaxFileDepth) return;
+    // The name is the rest of the line, slashes and spaces and all.
+    const std::string_view text = textAfterToken(line, 0);
+    char name[4096];  // no system opens a longer path
+    if (text.size() >= sizeof name) return;
+    text.copy(name, text.size());
+    name[text.size()] = '\0';
     // Only regular files: a directory reads nothing and a named pipe could block forever.
     struct stat info;
-    if (stat(tokens[1], &info) != 0 || !S_ISREG(info.st_mode)) return;
-    std::FILE* file = std::fopen(tokens[1], "r");
+    if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    std::FILE* file = std::fopen(name, "r");
     if (!file) return;
     // A file that cannot be told apart from the running ones might be one of them.
     FileKey key;

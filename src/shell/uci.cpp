@@ -65,6 +65,10 @@ void newGameCommand(int, Tokens) {
     }
 }
 
+// Each mode's line as it was read, beside its tokens (below): the commands whose arguments
+// are text read it.
+char lineTexts[2][LineChars + 1];
+
 struct Command {
     const char* word;
     int minTokens;
@@ -89,7 +93,7 @@ constexpr Command commands[] = {
     {"complex", 2, 2, complexCommand, nullptr},
     {"board", 1, 1, boardCommand, nullptr},
     {"trans", 1, 1, transCommand, nullptr},
-    {"pgo", 2, 2, pgoCommand, nullptr},
+    {"pgo", 2, MaxTokens, [](int n, Tokens t) { pgoCommand(n, t, lineTexts[0]); }, nullptr},
     {"bench", 1, 1, benchCommand, nullptr},
     {"d", 1, 1, displayCommand, nullptr},
     {"perft", 2, 2, perftCommand, nullptr},
@@ -100,7 +104,7 @@ constexpr Command commands[] = {
 
 // One token array per mode: a line read by the poll must not overwrite the "go" line whose
 // search it interrupts. Normal-mode lines nest only through "pgo", which is done with its
-// own tokens once the file is open.
+// own tokens and text once the file is open.
 char tokenArrays[2][MaxTokens][TokenSize];
 
 void playMoveTexts(int first, int n, Tokens tokens) {
@@ -223,7 +227,7 @@ void goCommand(int n, const char (*tokens)[TokenSize]) {
 
 int dispatch(std::FILE* file, int duringSearch) {
     char (*tokens)[TokenSize] = tokenArrays[duringSearch ? 1 : 0];
-    int n = readLine(file, tokens);
+    int n = readLine(file, lineTexts[duringSearch ? 1 : 0], tokens);
     if (n < 0) {
         // End of standard input: nobody can send "quit" any more.
         if (!file) quitCommand(0, tokens);

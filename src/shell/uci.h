@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "search/root.h"     // GoRequest
 #include "shell/input.h"     // LineChars
@@ -30,9 +31,16 @@ int tokenValue(const char* token);
 // characters, tokens after the MaxTokens-th are dropped); returns their number.
 int tokenize(const char* text, char (*tokens)[TokenSize]);
 
-// Reads one line from a command file, or from standard input when file is null, and
-// tokenizes it. Returns the token count, -1 at end of input (slot 0 is then empty).
-int readLine(std::FILE* file, char (*tokens)[TokenSize]);
+// The text of a line after its token `slot`, up to its token `endSlot` (-1: to the end of the
+// line), without the blanks around it: for arguments that are text rather than words (a FEN,
+// a file name, an option value), which keep their slashes, inner spaces and length. Empty
+// when the line has no token `slot`.
+std::string_view textAfterToken(const char* text, int slot, int endSlot = -1);
+
+// Reads one line from a command file, or from standard input when file is null, into line
+// (room for LineChars + 1, where it stays for the command's text arguments) and tokenizes it.
+// Returns the token count, -1 at end of input (line and slot 0 are then empty).
+int readLine(std::FILE* file, char* line, char (*tokens)[TokenSize]);
 
 // Reads one line and runs its command: the normal mode while idle, the search mode
 // (duringSearch = 1) from the input poll. End of standard input ends the engine as "quit"
@@ -56,7 +64,8 @@ uint64_t benchSearch(const BenchCase& c);
 // The "go" line as a request for the search.
 void parseGo(int n, const char (*tokens)[TokenSize], GoRequest& request);
 
-// Command handlers, called with the line's token count and tokens.
+// Command handlers, called with the line's token count and tokens, and those whose
+// arguments are text with the line itself.
 void goCommand(int n, const char (*tokens)[TokenSize]);
 void uciCommand();
 void positionCommand(int n, const char (*tokens)[TokenSize]);
@@ -66,7 +75,7 @@ void simpleCommand(int n, const char (*tokens)[TokenSize]);
 void complexCommand(int n, const char (*tokens)[TokenSize]);
 void boardCommand(int n, const char (*tokens)[TokenSize]);
 void transCommand(int n, const char (*tokens)[TokenSize]);
-void pgoCommand(int n, const char (*tokens)[TokenSize]);
+void pgoCommand(int n, const char (*tokens)[TokenSize], const char* line);
 void benchCommand(int n, const char (*tokens)[TokenSize]);
 void displayCommand(int n, const char (*tokens)[TokenSize]);
 void perftCommand(int n, const char (*tokens)[TokenSize]);
