@@ -70,7 +70,7 @@ uint64_t benchSearch(const BenchCase& c) {
     char line[256];
     std::snprintf(line, sizeof line, "position fen %s", c.fen);
     static char tokens[MaxTokens][TokenSize];
-    positionCommand(tokenize(line, tokens), tokens);
+    positionCommand(tokenize(line, tokens), tokens, line);
     // Each position as the first of a new game, so that its count does not depend on the others.
     transClear();
     Worker& w = mainWorker();

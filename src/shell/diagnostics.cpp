@@ -90,59 +90,6 @@ void boardCommand(int, const char (*)[TokenSize]) {
     printLine("static score................. %10d", evaluate(pos, mainWorker().caches, -Infinity, Infinity));
 }
 
-namespace {
-
-char pieceLetter(int code) {
-    constexpr char letters[] = " PNBRQK";
-    const char c = letters[code & 7];
-    return (code & Black) ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// The Position as FEN text; the engine keeps no move number, so it reads 1.
-void writeFen(char* out, int size) {
-    int n = 0;
-    auto put = [&](char c) {
-        if (n < size - 1) out[n++] = c;
-    };
-    for (int rank = 7; rank >= 0; --rank) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            const int code = pos.board[makeSquare(file, rank)];
-            if (code == Empty) {
-                ++empty;
-                continue;
-            }
-            if (empty) put(static_cast<char>('0' + empty));
-            empty = 0;
-            put(pieceLetter(code));
-        }
-        if (empty) put(static_cast<char>('0' + empty));
-        if (rank > 0) put('/');
-    }
-    put(' ');
-    put(pos.turn == White ? 'w' : 'b');
-    put(' ');
-    const int rights = n;
-    if (castlingRight(E1, H1)) put('K');
-    if (castlingRight(E1, A1)) put('Q');
-    if (castlingRight(E8, H8)) put('k');
-    if (castlingRight(E8, A8)) put('q');
-    if (n == rights) put('-');
-    put(' ');
-    char ep[3];
-    squareText(pos.enpassantSquare, ep);
-    if (pos.enpassantSquare) {
-        put(ep[0]);
-        put(ep[1]);
-    } else {
-        put('-');
-    }
-    out[n] = '\0';
-    std::snprintf(out + n, static_cast<size_t>(size - n), " %d 1", pos.rule50moves);
-}
-
-}  // namespace
-
 void displayCommand(int, const char (*tokens)[TokenSize]) {
     rebuildPosition(pos);
     printLine(" +---+---+---+---+---+---+---+---+");
@@ -158,8 +105,8 @@ void displayCommand(int, const char (*tokens)[TokenSize]) {
     }
     printLine("   a   b   c   d   e   f   g   h");
     printLine("%s", "");
-    char fen[128];
-    writeFen(fen, sizeof fen);
+    char fen[FenSize];
+    writeFen(pos, fen, sizeof fen);
     printLine("Fen: %s", fen);
     printLine("Key: %016" PRIX64, positionKey(pos));
     printLine("Pawn key: %016" PRIX64, pos.pawnKey);

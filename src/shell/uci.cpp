@@ -83,7 +83,7 @@ constexpr Command commands[] = {
     {"ucinewgame", 1, 1, newGameCommand, nullptr},
     {"isready", 1, 1, isReadyCommand, isReadyCommand},
     {"setoption", 3, MaxTokens, setOptionCommand, nullptr},
-    {"position", 2, MaxTokens, positionCommand, nullptr},
+    {"position", 2, MaxTokens, [](int n, Tokens t) { positionCommand(n, t, lineTexts[0]); }, nullptr},
     {"go", 2, MaxTokens, goCommand, nullptr},
     {"ponderhit", 1, 1, ponderHitIdle, ponderHitSearching},
     {"stop", 1, 1, stopIdle, stopSearching},
@@ -117,23 +117,6 @@ void playMoveTexts(int first, int n, Tokens tokens) {
         }
         playGameMove(pos, m);
     }
-}
-
-// The FEN text as the GUI sent it, for the refusal message: ranks joined by "/" again.
-void reportInvalidFen(int n, Tokens tokens) {
-    char text[16 * TokenSize] = "";
-    for (int i = 2; i < n && i < 15 && !tokenEquals(tokens[i], "moves"); ++i) {
-        if (i > 2) std::strcat(text, i <= 9 ? "/" : " ");
-        std::strcat(text, tokens[i]);
-    }
-    printLine("info string invalid fen: %s", text);
-}
-
-int isNumber(const char* token) {
-    if (!*token) return 0;
-    for (const char* c = token; *c; ++c)
-        if (*c < '0' || *c > '9') return 0;
-    return 1;
 }
 
 int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
@@ -263,28 +246,23 @@ void uciCommand() {
     printLine("uciok");
 }
 
-void positionCommand(int n, const char (*tokens)[TokenSize]) {
+void positionCommand(int n, const char (*tokens)[TokenSize], const char* line) {
     if (tokenEquals(tokens[1], "startpos")) {
         setStartPosition(pos);
         rebuildPosition(pos);
         clearHistory(mainWorker().history);
         if (n >= 4 && tokenEquals(tokens[2], "moves")) playMoveTexts(3, n, tokens);
     } else if (tokenEquals(tokens[1], "fen")) {
-        // An impossible position is refused whole.
-        if (n < 13 || !parseFen(pos, tokens + 2)) {
-            reportInvalidFen(n, tokens);
+        int movesSlot = 2;
+        while (movesSlot < n && !tokenEquals(tokens[movesSlot], "moves")) ++movesSlot;
+        // The FEN is the text between "fen" and "moves"; an impossible position is refused whole.
+        const std::string_view fen = textAfterToken(line, 1, movesSlot < n ? movesSlot : -1);
+        if (!parseFen(pos, fen)) {
+            printLine("info string invalid fen: %.*s", static_cast<int>(fen.size()), fen.data());
             return;
         }
-        // The half-move clock, when given, decides how near the fifty-move draw is.
-        if (n > 13 && isNumber(tokens[13])) pos.rule50moves = clamp(tokenValue(tokens[13]), 0, 100);
-        rebuildPosition(pos);
         clearHistory(mainWorker().history);
-        for (int i = 2; i < n; ++i) {
-            if (tokenEquals(tokens[i], "moves")) {
-                playMoveTexts(i + 1, n, tokens);
-                break;
-            }
-        }
+        if (movesSlot < n) playMoveTexts(movesSlot + 1, n, tokens);
     }
 }
 

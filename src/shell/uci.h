@@ -68,7 +68,7 @@ void parseGo(int n, const char (*tokens)[TokenSize], GoRequest& request);
 // arguments are text with the line itself.
 void goCommand(int n, const char (*tokens)[TokenSize]);
 void uciCommand();
-void positionCommand(int n, const char (*tokens)[TokenSize]);
+void positionCommand(int n, const char (*tokens)[TokenSize], const char* line);
 void setOptionCommand(int n, const char (*tokens)[TokenSize]);
 void evalCommand(int n, const char (*tokens)[TokenSize]);
 void simpleCommand(int n, const char (*tokens)[TokenSize]);

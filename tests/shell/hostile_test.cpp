@@ -100,7 +100,7 @@ protected:
         static char tokens[MaxTokens][TokenSize];
         for (const std::string& line : readerLines(bytes)) {
             int n = tokenize(line.c_str(), tokens);
-            if (n >= 2 && tokenEquals(tokens[0], "position")) positionCommand(n, tokens);
+            if (n >= 2 && tokenEquals(tokens[0], "position")) positionCommand(n, tokens, line.c_str());
         }
     }
 
