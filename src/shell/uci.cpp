@@ -82,7 +82,7 @@ constexpr Command commands[] = {
     {"uci", 1, 1, [](int, Tokens) { uciCommand(); }, nullptr},
     {"ucinewgame", 1, 1, newGameCommand, nullptr},
     {"isready", 1, 1, isReadyCommand, isReadyCommand},
-    {"setoption", 3, MaxTokens, setOptionCommand, nullptr},
+    {"setoption", 3, MaxTokens, [](int n, Tokens t) { setOptionCommand(n, t, lineTexts[0]); }, nullptr},
     {"position", 2, MaxTokens, [](int n, Tokens t) { positionCommand(n, t, lineTexts[0]); }, nullptr},
     {"go", 2, MaxTokens, goCommand, nullptr},
     {"ponderhit", 1, 1, ponderHitIdle, ponderHitSearching},
@@ -128,7 +128,7 @@ int namesEqual(const char* a, const char* b) {
     return *a == *b;
 }
 
-enum class OptionType { Spin, Check, Button };
+enum class OptionType { Spin, Check, Button, String };
 
 struct Option {
     const char* name;
@@ -136,7 +136,10 @@ struct Option {
     int defaultValue;
     int min;
     int max;
-    void (*apply)(int value);
+    void (*apply)(int value);  // spin, check, button
+    // A string option takes the value's text as it stands (the view lasts only for the call).
+    void (*applyText)(std::string_view text) = nullptr;
+    const char* defaultText = "";
 };
 
 // Announced by "uci" in this order, with their defaults (the values a GUI resets to).
@@ -241,6 +244,9 @@ void uciCommand() {
             printLine("option name %s type check default %s", o.name, o.defaultValue ? "true" : "false");
             break;
         case OptionType::Button: printLine("option name %s type button", o.name); break;
+        case OptionType::String:
+            printLine("option name %s type string default %s", o.name, *o.defaultText ? o.defaultText : "<empty>");
+            break;
         }
     }
     printLine("uciok");
@@ -266,30 +272,44 @@ void positionCommand(int n, const char (*tokens)[TokenSize], const char* line) {
     }
 }
 
-// "setoption name N... [value V]": the name is every token up to "value"; a value is one
-// token, and a line with more after it does nothing.
-void setOptionCommand(int n, const char (*tokens)[TokenSize]) {
-    if (!tokenEquals(tokens[1], "name")) return;
+// "setoption name N... [value V]": the name is every token up to "value", the value the text
+// after it.
+int readOptionSetting(int n, const char (*tokens)[TokenSize], const char* line, OptionSetting& setting) {
+    if (n < 3 || !tokenEquals(tokens[1], "name")) return 0;
     int valueSlot = 2;
     while (valueSlot < n && !tokenEquals(tokens[valueSlot], "value")) ++valueSlot;
-    if (valueSlot == 2) return;
-    char name[256] = "";
+    if (valueSlot == 2) return 0;
+    setting.name[0] = '\0';
     for (int i = 2; i < valueSlot; ++i) {
-        if (std::strlen(name) + std::strlen(tokens[i]) + 2 > sizeof name) return;  // no option is this long
-        if (i > 2) std::strcat(name, " ");
-        std::strcat(name, tokens[i]);
+        if (std::strlen(setting.name) + std::strlen(tokens[i]) + 2 > sizeof setting.name) return 0;  // no option is this long
+        if (i > 2) std::strcat(setting.name, " ");
+        std::strcat(setting.name, tokens[i]);
     }
-    const int hasValue = valueSlot < n;
-    if (hasValue && n != valueSlot + 2) return;
+    setting.hasValue = valueSlot < n;
+    setting.valueTokens = setting.hasValue ? n - valueSlot - 1 : 0;
+    setting.value = textAfterToken(line, valueSlot);
+    return 1;
+}
+
+// A value other than one token does nothing to an option that is not a string: a spin reads
+// one number, a check one word.
+void setOptionCommand(int n, const char (*tokens)[TokenSize], const char* line) {
+    OptionSetting setting;
+    if (!readOptionSetting(n, tokens, line, setting)) return;
     for (const Option& o : options) {
-        if (!namesEqual(name, o.name)) continue;
+        if (!namesEqual(setting.name, o.name)) continue;
+        if (o.type != OptionType::String && setting.hasValue && setting.valueTokens != 1) return;
+        const char* word = tokens[n - 1];  // with a value of one token, that token
         switch (o.type) {
         case OptionType::Button: o.apply(0); break;
         case OptionType::Check:
-            if (hasValue) o.apply(namesEqual(tokens[valueSlot + 1], "true") ? 1 : 0);
+            if (setting.hasValue) o.apply(namesEqual(word, "true") ? 1 : 0);
             break;
         case OptionType::Spin:
-            if (hasValue) o.apply(clamp(tokenValue(tokens[valueSlot + 1]), o.min, o.max));
+            if (setting.hasValue) o.apply(clamp(tokenValue(word), o.min, o.max));
+            break;
+        case OptionType::String:
+            if (setting.hasValue) o.applyText(setting.value);
             break;
         }
         return;

@@ -64,12 +64,24 @@ uint64_t benchSearch(const BenchCase& c);
 // The "go" line as a request for the search.
 void parseGo(int n, const char (*tokens)[TokenSize], GoRequest& request);
 
+// What a "setoption" line asks: the option's name, its words joined by single spaces, and
+// the value, the text after "value" to the end of the line.
+struct OptionSetting {
+    char name[256];
+    int hasValue;             // the line has the word "value"
+    int valueTokens;          // the tokens after "value": a number or word is one token
+    std::string_view value;   // into the line
+};
+// 0 when the line names no option: no "name" in slot 1, no word before "value", or a name
+// longer than any option's.
+int readOptionSetting(int n, const char (*tokens)[TokenSize], const char* line, OptionSetting& setting);
+
 // Command handlers, called with the line's token count and tokens, and those whose
 // arguments are text with the line itself.
 void goCommand(int n, const char (*tokens)[TokenSize]);
 void uciCommand();
 void positionCommand(int n, const char (*tokens)[TokenSize], const char* line);
-void setOptionCommand(int n, const char (*tokens)[TokenSize]);
+void setOptionCommand(int n, const char (*tokens)[TokenSize], const char* line);
 void evalCommand(int n, const char (*tokens)[TokenSize]);
 void simpleCommand(int n, const char (*tokens)[TokenSize]);
 void complexCommand(int n, const char (*tokens)[TokenSize]);
