@@ -184,11 +184,18 @@ void parseGo(int n, const char (*tokens)[TokenSize], GoRequest& request) {
             }
             continue;
         }
-        // A keyword in the last slot has no value: the value counts as absent.
-        const int value = i + 1 < n ? tokenValue(tokens[i + 1]) : -1;
-        if (tokenEquals(t, "infinite")) request.infinite = 1;
-        else if (tokenEquals(t, "ponder")) request.ponder = 1;
-        else if (tokenEquals(t, "depth")) request.depth = value;
+        if (tokenEquals(t, "infinite")) {
+            request.infinite = 1;
+            continue;
+        }
+        if (tokenEquals(t, "ponder")) {
+            request.ponder = 1;
+            continue;
+        }
+        // A keyword in the last slot has no value: it is ignored, as if the line ended before it.
+        if (i + 1 == n) break;
+        const int value = tokenValue(tokens[i + 1]);
+        if (tokenEquals(t, "depth")) request.depth = value;
         else if (tokenEquals(t, "wtime")) request.wtime = value;
         else if (tokenEquals(t, "btime")) request.btime = value;
         else if (tokenEquals(t, "winc")) request.winc = value;
