@@ -30,13 +30,8 @@ inline Position& pos = mainWorker().pos;
 
 namespace bench {
 
-// Sets the position of a FEN text (placement, side, castling, en passant; the rest is ignored).
-inline bool setFen(const std::string& fen) {
-    static char tokens[MaxTokens][TokenSize];
-    if (tokenize(fen.c_str(), tokens) < 11 || !parseFen(pos, tokens)) return false;
-    rebuildPosition(pos);
-    return true;
-}
+// Sets the game position to a FEN text.
+inline bool setFen(const std::string& fen) { return parseFen(pos, fen) == 1; }
 
 struct EpdCase {
     std::string fen;

@@ -1,6 +1,8 @@
-// Square and move text, the FEN reader and the moves of a "position" command.
+// Square and move text, the FEN reader and writer and the moves of a "position" command.
 #include "board/notation.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "board/attacks.h"
@@ -110,6 +112,38 @@ int checkedEnpassant(Position& scratch, int e) {
     return wasInCheck ? 0 : e;
 }
 
+// A FEN's fields: the eight ranks, side, castling, en passant, half-move clock, move number.
+constexpr int FenFields = 13;
+
+// Spaces, tabs, newlines and slashes all part fields, and a run of them parts once: the ranks
+// need not be joined by slashes nor the other fields by spaces. Returns the number of
+// fields found (at most FenFields).
+int splitFen(std::string_view text, std::string_view (&fields)[FenFields]) {
+    auto separator = [](char c) { return c == ' ' || c == '/' || c == '\t' || c == '\n'; };
+    int n = 0;
+    size_t i = 0;
+    while (n < FenFields) {
+        while (i < text.size() && separator(text[i])) ++i;
+        if (i == text.size()) break;
+        const size_t start = i;
+        while (i < text.size() && !separator(text[i])) ++i;
+        fields[n++] = text.substr(start, i - start);
+    }
+    return n;
+}
+
+// A field of digits only, read up to the int range; -1 for any other field.
+int fieldNumber(std::string_view field) {
+    if (field.empty()) return -1;
+    long long value = 0;
+    for (char c : field) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+        if (value > INT_MAX) value = INT_MAX;
+    }
+    return static_cast<int>(value);
+}
+
 template <Colour Us> Move matchMoveText(Position& pos, const char* text) {
     Move list[MaxMoves];
     int n = generateRootMoves<Us>(pos, list);
@@ -141,7 +175,11 @@ void moveText(Move m, char out[6]) {
     out[5] = '\0';
 }
 
-int parseFen(Position& pos, const char (*fields)[64]) {
+int parseFen(Position& pos, std::string_view text) {
+    std::string_view fields[FenFields];
+    const int n = splitFen(text, fields);
+    if (n < FenFields - 2) return 0;
+
     // The text is read into a scratch position; pos only changes once it has passed.
     Position scratch;
     int* board = scratch.board;
@@ -154,15 +192,15 @@ int parseFen(Position& pos, const char (*fields)[64]) {
     int cursor = A8;
     for (int rank = 0; rank < 8; ++rank) {
         int squares = 0;
-        for (const char* c = fields[rank]; *c; ++c) {
-            if (int code = pieceFromLetter(*c)) {
+        for (char c : fields[rank]) {
+            if (int code = pieceFromLetter(c)) {
                 if (squares == 8) return 0;
                 board[cursor++] = code;
                 ++squares;
-            } else if (*c >= '1' && *c <= '8') {
-                squares += *c - '0';
+            } else if (c >= '1' && c <= '8') {
+                squares += c - '0';
                 if (squares > 8) return 0;
-                cursor += *c - '0';
+                cursor += c - '0';
             }
         }
         if (squares != 8) return 0;
@@ -170,13 +208,13 @@ int parseFen(Position& pos, const char (*fields)[64]) {
     }
 
     int turn = pos.turn;
-    for (const char* c = fields[8]; *c; ++c) {
-        if (*c == 'w') turn = White;
-        if (*c == 'b') turn = Black;
+    for (char c : fields[8]) {
+        if (c == 'w') turn = White;
+        if (c == 'b') turn = Black;
     }
 
-    for (const char* c = fields[9]; *c; ++c) {
-        switch (*c) {
+    for (char c : fields[9]) {
+        switch (c) {
         case 'K': moved[E1] = moved[H1] = 0; break;
         case 'Q': moved[E1] = moved[A1] = 0; break;
         case 'k': moved[E8] = moved[H8] = 0; break;
@@ -193,11 +231,14 @@ int parseFen(Position& pos, const char (*fields)[64]) {
     if (board[H8] != BlackRook) moved[H8] = 1;
 
     int enpassant = pos.enpassantSquare;
-    for (const char* c = fields[10]; *c; ++c) {
-        if (*c == '-') enpassant = 0;
-        else if (*c >= 'a' && *c <= 'h') enpassant = A3 + (*c - 'a');
-        else if (*c == '6') enpassant += A6 - A3;
+    for (char c : fields[10]) {
+        if (c == '-') enpassant = 0;
+        else if (c >= 'a' && c <= 'h') enpassant = A3 + (c - 'a');
+        else if (c == '6') enpassant += A6 - A3;
     }
+
+    const int halfMoves = n > 11 ? fieldNumber(fields[11]) : -1;
+    const int fullMove = n > 12 ? fieldNumber(fields[12]) : -1;
 
     scratch.turn = turn;
     if (!plausible(scratch)) return 0;
@@ -206,10 +247,62 @@ int parseFen(Position& pos, const char (*fields)[64]) {
     std::memcpy(pos.moved, moved, sizeof moved);
     pos.turn = turn;
     pos.enpassantSquare = checkedEnpassant(scratch, enpassant);
-    pos.rule50moves = 0;
+    // The fifty-move rule never looks beyond 100 plies.
+    pos.rule50moves = halfMoves < 0 ? 0 : halfMoves > 100 ? 100 : halfMoves;
+    pos.fullMove = fullMove < 1 ? 1 : fullMove;
     pos.captureSquare = 0;
     pos.keys = 0;
+    rebuildPosition(pos);
     return 1;
+}
+
+void writeFen(const Position& pos, char* out, int size) {
+    int n = 0;
+    auto put = [&](char c) {
+        if (n < size - 1) out[n++] = c;
+    };
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const int code = pos.board[makeSquare(file, rank)];
+            if (code == Empty) {
+                ++empty;
+                continue;
+            }
+            if (empty) put(static_cast<char>('0' + empty));
+            empty = 0;
+            put(pieceLetter(code));
+        }
+        if (empty) put(static_cast<char>('0' + empty));
+        if (rank > 0) put('/');
+    }
+    put(' ');
+    put(pos.turn == White ? 'w' : 'b');
+    put(' ');
+    const int rights = n;
+    auto right = [&](Square king, Square rook) { return pos.moved[king] == 0 && pos.moved[rook] == 0; };
+    if (right(E1, H1)) put('K');
+    if (right(E1, A1)) put('Q');
+    if (right(E8, H8)) put('k');
+    if (right(E8, A8)) put('q');
+    if (n == rights) put('-');
+    put(' ');
+    if (pos.enpassantSquare) {
+        char ep[3];
+        squareText(pos.enpassantSquare, ep);
+        put(ep[0]);
+        put(ep[1]);
+    } else {
+        put('-');
+    }
+    out[n] = '\0';
+    std::snprintf(out + n, static_cast<size_t>(size - n), " %d %d", pos.rule50moves, pos.fullMove);
+}
+
+char pieceLetter(int code) {
+    constexpr char letters[] = " PNBRQK";
+    const char c = letters[code & 7];
+    return (code & Black) ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 Move parseMoveText(Position& pos, const char* text) {
@@ -218,6 +311,7 @@ Move parseMoveText(Position& pos, const char* text) {
 }
 
 void playGameMove(Position& pos, Move m) {
+    if (pos.turn == Black && pos.fullMove < INT_MAX) ++pos.fullMove;
     if (pos.keys >= KeyHistoryGame) {
         // The repetition test never looks further back than rule50moves plies, and not at all
         // from 100 on, so the last 100 keys are all it can still reach.

@@ -1,5 +1,7 @@
-// Square and move text, FEN and move-text reading.
+// Square and move text, FEN reading and writing, move-text reading.
 #pragma once
+
+#include <string_view>
 
 #include "board/position.h"
 
@@ -8,11 +10,23 @@ void squareText(Square s, char out[3]);
 // At most five characters plus NUL; "xxxx" for the empty move.
 void moveText(Move m, char out[6]);
 
-// Reads the FEN from fields[0..10] (the eight ranks, side, castling, en passant), one text each.
-// Returns 1 and replaces the board fields of pos (the caller rebuilds it) when the text
-// describes a position that can arise in a game; returns 0 and leaves pos untouched otherwise.
-int parseFen(Position& pos, const char (*fields)[64]);
+// Reads a FEN: the eight ranks, side, castling and en passant, then the half-move clock
+// (clamped to 0..100) and the move number when they are numbers. Spaces and slashes part
+// the fields alike, other characters are skipped (a side field without "w" or "b" keeps
+// pos's side), and whatever follows the move number is not read. Rights whose king or
+// rook is not at home and an en-passant square no double step can have left are dropped.
+// Returns 1, having replaced pos's fields and rebuilt it, when the text describes a position
+// that can arise in a game; returns 0 and leaves pos untouched otherwise.
+int parseFen(Position& pos, std::string_view text);
+// Room for the longest FEN writeFen gives, with its NUL.
+constexpr int FenSize = 128;
+// The position as a FEN, cut to size - 1 characters; castling rights as the moved counters
+// of the king and rook squares give them.
+void writeFen(const Position& pos, char* out, int size);
+// The FEN letter of a piece code (upper case for White), a space for an empty square.
+char pieceLetter(int code);
 // The legal move of the side to move named by text, or 0 (pos is rebuilt first).
 Move parseMoveText(Position& pos, const char* text);
-// Plays a legal move of a game (position command), compacting the key history when full.
+// Plays a legal move of a game (position command), compacting the key history when full,
+// and counts the move number on.
 void playGameMove(Position& pos, Move m);

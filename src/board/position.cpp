@@ -17,6 +17,7 @@ void setStartPosition(Position& pos) {
     pos.rule50moves = 0;
     pos.captureSquare = 0;
     pos.keys = 0;
+    pos.fullMove = 1;
     pos.turn = White;
 }
 

@@ -36,6 +36,9 @@ struct Position {
     int rule50moves;
     int captureSquare;
     int keys;
+    // The game's move number as a FEN gives it: one more after each of Black's moves. Only
+    // the game's moves keep it (playGameMove), so the search never pays for it.
+    int fullMove;
     HashKey keyHistory[KeyHistorySize];
     HashKey pawnKey;
     HashKey pieceKey;

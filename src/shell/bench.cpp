@@ -69,7 +69,7 @@ uint64_t benchSearch(Engine& e, const BenchCase& c) {
     char line[256];
     std::snprintf(line, sizeof line, "position fen %s", c.fen);
     static char tokens[MaxTokens][TokenSize];
-    positionCommand(e, tokenize(line, tokens), tokens);
+    positionCommand(e, tokenize(line, tokens), tokens, line);
     // Each position as the first of a new game, so that its count does not depend on the others.
     transClear(e.table);
     Worker& w = mainWorker(e.pool);

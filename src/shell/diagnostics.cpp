@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -91,59 +92,6 @@ void boardCommand(Engine& e, int, Tokens) {
     printLine("static score................. %10d", evaluate(pos, mainWorker(e.pool).caches, -Infinity, Infinity));
 }
 
-namespace {
-
-char pieceLetter(int code) {
-    constexpr char letters[] = " PNBRQK";
-    const char c = letters[code & 7];
-    return (code & Black) ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// The Position as FEN text; the engine keeps no move number, so it reads 1.
-void writeFen(const Position& pos, char* out, int size) {
-    int n = 0;
-    auto put = [&](char c) {
-        if (n < size - 1) out[n++] = c;
-    };
-    for (int rank = 7; rank >= 0; --rank) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            const int code = pos.board[makeSquare(file, rank)];
-            if (code == Empty) {
-                ++empty;
-                continue;
-            }
-            if (empty) put(static_cast<char>('0' + empty));
-            empty = 0;
-            put(pieceLetter(code));
-        }
-        if (empty) put(static_cast<char>('0' + empty));
-        if (rank > 0) put('/');
-    }
-    put(' ');
-    put(pos.turn == White ? 'w' : 'b');
-    put(' ');
-    const int rights = n;
-    if (castlingRight(pos, E1, H1)) put('K');
-    if (castlingRight(pos, E1, A1)) put('Q');
-    if (castlingRight(pos, E8, H8)) put('k');
-    if (castlingRight(pos, E8, A8)) put('q');
-    if (n == rights) put('-');
-    put(' ');
-    char ep[3];
-    squareText(pos.enpassantSquare, ep);
-    if (pos.enpassantSquare) {
-        put(ep[0]);
-        put(ep[1]);
-    } else {
-        put('-');
-    }
-    out[n] = '\0';
-    std::snprintf(out + n, static_cast<size_t>(size - n), " %d 1", pos.rule50moves);
-}
-
-}  // namespace
-
 void displayCommand(Engine& e, int, Tokens tokens) {
     const Position& pos = e.game;
     rebuildPosition(e.game);
@@ -160,7 +108,7 @@ void displayCommand(Engine& e, int, Tokens tokens) {
     }
     printLine("   a   b   c   d   e   f   g   h");
     printLine("%s", "");
-    char fen[128];
+    char fen[FenSize];
     writeFen(pos, fen, sizeof fen);
     printLine("Fen: %s", fen);
     printLine("Key: %016" PRIX64, positionKey(pos));
@@ -199,12 +147,18 @@ void transCommand(Engine& e, int, Tokens) {
     printLine("current date................. %10d", t.currentDate);
 }
 
-void pgoCommand(Engine& e, int, Tokens tokens) {
+void pgoCommand(Engine& e, int, Tokens, const char* line) {
     if (e.shared.quit || fileDepth >= MaxFileDepth) return;
+    // The name is the rest of the line, slashes and spaces and all.
+    const std::string_view text = textAfterToken(line, 0);
+    char name[4096];  // no system opens a longer path
+    if (text.size() >= sizeof name) return;
+    text.copy(name, text.size());
+    name[text.size()] = '\0';
     // Only regular files: a directory reads nothing and a named pipe could block forever.
     struct stat info;
-    if (stat(tokens[1], &info) != 0 || !S_ISREG(info.st_mode)) return;
-    std::FILE* file = std::fopen(tokens[1], "r");
+    if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    std::FILE* file = std::fopen(name, "r");
     if (!file) return;
     // A file that cannot be told apart from the running ones might be one of them.
     FileKey key;

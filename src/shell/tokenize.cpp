@@ -8,8 +8,9 @@
 namespace {
 
 constexpr bool isSeparator(char c) { return c == ' ' || c == '/' || c == '\t' || c == '\n'; }
-
-char lineBuffer[LineChars + 1];
+// What a text argument loses at its ends: every separator but the slash, which a file name may
+// begin with.
+constexpr bool isBlank(char c) { return isSeparator(c) && c != '/'; }
 
 }  // namespace
 
@@ -28,13 +29,30 @@ int tokenize(const char* text, char (*tokens)[TokenSize]) {
     return count;
 }
 
-int readLine(std::FILE* file, char (*tokens)[TokenSize]) {
-    int length = file ? readFileLine(file, lineBuffer) : readInputLine(lineBuffer);
+std::string_view textAfterToken(const char* text, int slot, int endSlot) {
+    const char* c = text;
+    const char* from = nullptr;
+    for (int i = 0;; ++i) {
+        while (*c && isSeparator(*c)) ++c;
+        if (!*c || i == endSlot) break;
+        while (*c && !isSeparator(*c)) ++c;
+        if (i == slot) from = c;
+    }
+    const char* to = c;
+    if (!from) return std::string_view(to, 0);
+    while (from < to && isBlank(*from)) ++from;
+    while (to > from && isBlank(to[-1])) --to;
+    return std::string_view(from, static_cast<size_t>(to - from));
+}
+
+int readLine(std::FILE* file, char* line, char (*tokens)[TokenSize]) {
+    int length = file ? readFileLine(file, line) : readInputLine(line);
     if (length < 0) {
+        line[0] = '\0';
         tokens[0][0] = '\0';
         return -1;
     }
-    int count = tokenize(lineBuffer, tokens);
+    int count = tokenize(line, tokens);
     if (count == 0) tokens[0][0] = '\0';
     return count;
 }

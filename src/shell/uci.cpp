@@ -63,6 +63,10 @@ void newGameCommand(Engine& e, int, Tokens) {
     }
 }
 
+// Each mode's line as it was read, beside its tokens (below): the commands whose arguments
+// are text read it.
+char lineTexts[2][LineChars + 1];
+
 struct Command {
     const char* word;
     int minTokens;
@@ -76,8 +80,8 @@ constexpr Command commands[] = {
     {"uci", 1, 1, [](Engine& e, int, Tokens) { uciCommand(e); }, nullptr},
     {"ucinewgame", 1, 1, newGameCommand, nullptr},
     {"isready", 1, 1, isReadyCommand, isReadyCommand},
-    {"setoption", 3, MaxTokens, setOptionCommand, nullptr},
-    {"position", 2, MaxTokens, positionCommand, nullptr},
+    {"setoption", 3, MaxTokens, [](Engine& e, int n, Tokens t) { setOptionCommand(e, n, t, lineTexts[0]); }, nullptr},
+    {"position", 2, MaxTokens, [](Engine& e, int n, Tokens t) { positionCommand(e, n, t, lineTexts[0]); }, nullptr},
     {"go", 2, MaxTokens, goCommand, nullptr},
     {"ponderhit", 1, 1, ponderHitIdle, ponderHitSearching},
     {"stop", 1, 1, stopIdle, stopSearching},
@@ -87,7 +91,7 @@ constexpr Command commands[] = {
     {"complex", 2, 2, complexCommand, nullptr},
     {"board", 1, 1, boardCommand, nullptr},
     {"trans", 1, 1, transCommand, nullptr},
-    {"pgo", 2, 2, pgoCommand, nullptr},
+    {"pgo", 2, MaxTokens, [](Engine& e, int n, Tokens t) { pgoCommand(e, n, t, lineTexts[0]); }, nullptr},
     {"bench", 1, 1, benchCommand, nullptr},
     {"d", 1, 1, displayCommand, nullptr},
     {"perft", 2, 2, perftCommand, nullptr},
@@ -98,7 +102,7 @@ constexpr Command commands[] = {
 
 // One token array per mode: a line read by the poll must not overwrite the "go" line whose
 // search it interrupts. Normal-mode lines nest only through "pgo", which is done with its
-// own tokens once the file is open.
+// own tokens and text once the file is open.
 char tokenArrays[2][MaxTokens][TokenSize];
 
 void playMoveTexts(Position& pos, int first, int n, Tokens tokens) {
@@ -113,23 +117,6 @@ void playMoveTexts(Position& pos, int first, int n, Tokens tokens) {
     }
 }
 
-// The FEN text as the GUI sent it, for the refusal message: ranks joined by "/" again.
-void reportInvalidFen(int n, Tokens tokens) {
-    char text[16 * TokenSize] = "";
-    for (int i = 2; i < n && i < 15 && !tokenEquals(tokens[i], "moves"); ++i) {
-        if (i > 2) std::strcat(text, i <= 9 ? "/" : " ");
-        std::strcat(text, tokens[i]);
-    }
-    printLine("info string invalid fen: %s", text);
-}
-
-int isNumber(const char* token) {
-    if (!*token) return 0;
-    for (const char* c = token; *c; ++c)
-        if (*c < '0' || *c > '9') return 0;
-    return 1;
-}
-
 int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
 // Option names are matched without regard to case, as the protocol asks.
@@ -139,7 +126,7 @@ int namesEqual(const char* a, const char* b) {
     return *a == *b;
 }
 
-enum class OptionType { Spin, Check, Button };
+enum class OptionType { Spin, Check, Button, String };
 
 struct Option {
     const char* name;
@@ -147,7 +134,10 @@ struct Option {
     int defaultValue;
     int min;
     int max;
-    void (*apply)(Engine& e, int value);
+    void (*apply)(Engine& e, int value);  // spin, check, button
+    // A string option takes the value's text as it stands (the view lasts only for the call).
+    void (*applyText)(Engine& e, std::string_view text) = nullptr;
+    const char* defaultText = "";
 };
 
 void setThreads(Engine& e, int n) {
@@ -199,11 +189,18 @@ void parseGo(Position& pos, int n, const char (*tokens)[TokenSize], GoRequest& r
             }
             continue;
         }
-        // A keyword in the last slot has no value: the value counts as absent.
-        const int value = i + 1 < n ? tokenValue(tokens[i + 1]) : -1;
-        if (tokenEquals(t, "infinite")) request.infinite = true;
-        else if (tokenEquals(t, "ponder")) request.ponder = true;
-        else if (tokenEquals(t, "depth")) request.depth = value;
+        if (tokenEquals(t, "infinite")) {
+            request.infinite = true;
+            continue;
+        }
+        if (tokenEquals(t, "ponder")) {
+            request.ponder = true;
+            continue;
+        }
+        // A keyword in the last slot has no value: it is ignored, as if the line ended before it.
+        if (i + 1 == n) break;
+        const int value = tokenValue(tokens[i + 1]);
+        if (tokenEquals(t, "depth")) request.depth = value;
         else if (tokenEquals(t, "wtime")) request.wtime = value;
         else if (tokenEquals(t, "btime")) request.btime = value;
         else if (tokenEquals(t, "winc")) request.winc = value;
@@ -228,7 +225,7 @@ void goCommand(Engine& e, int n, Tokens tokens) {
 
 int dispatch(Engine& e, std::FILE* file, bool duringSearch) {
     char (*tokens)[TokenSize] = tokenArrays[duringSearch ? 1 : 0];
-    int n = readLine(file, tokens);
+    int n = readLine(file, lineTexts[duringSearch ? 1 : 0], tokens);
     if (n < 0) {
         // End of standard input: nobody can send "quit" any more.
         if (!file) quitCommand(e, 0, tokens);
@@ -259,12 +256,15 @@ void uciCommand(Engine& e) {
             printLine("option name %s type check default %s", o.name, o.defaultValue ? "true" : "false");
             break;
         case OptionType::Button: printLine("option name %s type button", o.name); break;
+        case OptionType::String:
+            printLine("option name %s type string default %s", o.name, *o.defaultText ? o.defaultText : "<empty>");
+            break;
         }
     }
     printLine("uciok");
 }
 
-void positionCommand(Engine& e, int n, Tokens tokens) {
+void positionCommand(Engine& e, int n, Tokens tokens, const char* line) {
     Position& pos = e.game;
     if (tokenEquals(tokens[1], "startpos")) {
         setStartPosition(pos);
@@ -272,48 +272,57 @@ void positionCommand(Engine& e, int n, Tokens tokens) {
         clearHistory(mainWorker(e.pool).history);
         if (n >= 4 && tokenEquals(tokens[2], "moves")) playMoveTexts(pos, 3, n, tokens);
     } else if (tokenEquals(tokens[1], "fen")) {
-        // An impossible position is refused whole.
-        if (n < 13 || !parseFen(pos, tokens + 2)) {
-            reportInvalidFen(n, tokens);
+        int movesSlot = 2;
+        while (movesSlot < n && !tokenEquals(tokens[movesSlot], "moves")) ++movesSlot;
+        // The FEN is the text between "fen" and "moves"; an impossible position is refused whole.
+        const std::string_view fen = textAfterToken(line, 1, movesSlot < n ? movesSlot : -1);
+        if (!parseFen(pos, fen)) {
+            printLine("info string invalid fen: %.*s", static_cast<int>(fen.size()), fen.data());
             return;
         }
-        // The half-move clock, when given, decides how near the fifty-move draw is.
-        if (n > 13 && isNumber(tokens[13])) pos.rule50moves = clamp(tokenValue(tokens[13]), 0, 100);
-        rebuildPosition(pos);
         clearHistory(mainWorker(e.pool).history);
-        for (int i = 2; i < n; ++i) {
-            if (tokenEquals(tokens[i], "moves")) {
-                playMoveTexts(pos, i + 1, n, tokens);
-                break;
-            }
-        }
+        if (movesSlot < n) playMoveTexts(pos, movesSlot + 1, n, tokens);
     }
 }
 
-// "setoption name N... [value V]": the name is every token up to "value"; a value is one
-// token, and a line with more after it does nothing.
-void setOptionCommand(Engine& e, int n, Tokens tokens) {
-    if (!tokenEquals(tokens[1], "name")) return;
+// "setoption name N... [value V]": the name is every token up to "value", the value the text
+// after it.
+int readOptionSetting(int n, const char (*tokens)[TokenSize], const char* line, OptionSetting& setting) {
+    if (n < 3 || !tokenEquals(tokens[1], "name")) return 0;
     int valueSlot = 2;
     while (valueSlot < n && !tokenEquals(tokens[valueSlot], "value")) ++valueSlot;
-    if (valueSlot == 2) return;
-    char name[256] = "";
+    if (valueSlot == 2) return 0;
+    setting.name[0] = '\0';
     for (int i = 2; i < valueSlot; ++i) {
-        if (std::strlen(name) + std::strlen(tokens[i]) + 2 > sizeof name) return;  // no option is this long
-        if (i > 2) std::strcat(name, " ");
-        std::strcat(name, tokens[i]);
+        if (std::strlen(setting.name) + std::strlen(tokens[i]) + 2 > sizeof setting.name) return 0;  // no option is this long
+        if (i > 2) std::strcat(setting.name, " ");
+        std::strcat(setting.name, tokens[i]);
     }
-    const int hasValue = valueSlot < n;
-    if (hasValue && n != valueSlot + 2) return;
+    setting.hasValue = valueSlot < n;
+    setting.valueTokens = setting.hasValue ? n - valueSlot - 1 : 0;
+    setting.value = textAfterToken(line, valueSlot);
+    return 1;
+}
+
+// A value other than one token does nothing to an option that is not a string: a spin reads
+// one number, a check one word.
+void setOptionCommand(Engine& e, int n, Tokens tokens, const char* line) {
+    OptionSetting setting;
+    if (!readOptionSetting(n, tokens, line, setting)) return;
     for (const Option& o : options) {
-        if (!namesEqual(name, o.name)) continue;
+        if (!namesEqual(setting.name, o.name)) continue;
+        if (o.type != OptionType::String && setting.hasValue && setting.valueTokens != 1) return;
+        const char* word = tokens[n - 1];  // with a value of one token, that token
         switch (o.type) {
         case OptionType::Button: o.apply(e, 0); break;
         case OptionType::Check:
-            if (hasValue) o.apply(e, namesEqual(tokens[valueSlot + 1], "true") ? 1 : 0);
+            if (setting.hasValue) o.apply(e, namesEqual(word, "true") ? 1 : 0);
             break;
         case OptionType::Spin:
-            if (hasValue) o.apply(e, clamp(tokenValue(tokens[valueSlot + 1]), o.min, o.max));
+            if (setting.hasValue) o.apply(e, clamp(tokenValue(word), o.min, o.max));
+            break;
+        case OptionType::String:
+            if (setting.hasValue) o.applyText(e, setting.value);
             break;
         }
         return;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "search/limits.h"  // GoRequest
 #include "shell/input.h"     // LineChars
@@ -33,9 +34,16 @@ int tokenValue(const char* token);
 // characters, tokens after the MaxTokens-th are dropped); returns their number.
 int tokenize(const char* text, char (*tokens)[TokenSize]);
 
-// Reads one line from a command file, or from standard input when file is null, and
-// tokenizes it. Returns the token count, -1 at end of input (slot 0 is then empty).
-int readLine(std::FILE* file, char (*tokens)[TokenSize]);
+// The text of a line after its token `slot`, up to its token `endSlot` (-1: to the end of the
+// line), without the blanks around it: for arguments that are text rather than words (a FEN,
+// a file name, an option value), which keep their slashes, inner spaces and length. Empty
+// when the line has no token `slot`.
+std::string_view textAfterToken(const char* text, int slot, int endSlot = -1);
+
+// Reads one line from a command file, or from standard input when file is null, into line
+// (room for LineChars + 1, where it stays for the command's text arguments) and tokenizes it.
+// Returns the token count, -1 at end of input (line and slot 0 are then empty).
+int readLine(std::FILE* file, char* line, char (*tokens)[TokenSize]);
 
 // Reads one line and runs its command: the normal mode while idle, the search mode
 // (duringSearch) from the input poll. End of standard input ends the engine as "quit"
@@ -61,18 +69,31 @@ uint64_t benchSearch(Engine& e, const BenchCase& c);
 // The "go" line as a request for the search from the game position (for "searchmoves").
 void parseGo(Position& game, int n, const char (*tokens)[TokenSize], GoRequest& request);
 
-// Command handlers, called with the engine and the line's token count and tokens.
+// What a "setoption" line asks: the option's name, its words joined by single spaces, and
+// the value, the text after "value" to the end of the line.
+struct OptionSetting {
+    char name[256];
+    int hasValue;             // the line has the word "value"
+    int valueTokens;          // the tokens after "value": a number or word is one token
+    std::string_view value;   // into the line
+};
+// 0 when the line names no option: no "name" in slot 1, no word before "value", or a name
+// longer than any option's.
+int readOptionSetting(int n, const char (*tokens)[TokenSize], const char* line, OptionSetting& setting);
+
+// Command handlers, called with the engine and the line's token count and tokens, and those
+// whose arguments are text with the line itself.
 using Tokens = const char (*)[TokenSize];
 void goCommand(Engine& e, int n, Tokens tokens);
 void uciCommand(Engine& e);
-void positionCommand(Engine& e, int n, Tokens tokens);
-void setOptionCommand(Engine& e, int n, Tokens tokens);
+void positionCommand(Engine& e, int n, Tokens tokens, const char* line);
+void setOptionCommand(Engine& e, int n, Tokens tokens, const char* line);
 void evalCommand(Engine& e, int n, Tokens tokens);
 void simpleCommand(Engine& e, int n, Tokens tokens);
 void complexCommand(Engine& e, int n, Tokens tokens);
 void boardCommand(Engine& e, int n, Tokens tokens);
 void transCommand(Engine& e, int n, Tokens tokens);
-void pgoCommand(Engine& e, int n, Tokens tokens);
+void pgoCommand(Engine& e, int n, Tokens tokens, const char* line);
 void benchCommand(Engine& e, int n, Tokens tokens);
 void displayCommand(Engine& e, int n, Tokens tokens);
 void perftCommand(Engine& e, int n, Tokens tokens);

@@ -56,8 +56,11 @@ TEST(Evasions, ExactlyTheLegalMovesInEveryCheckOfTheReferenceTrees) {
 }
 
 TEST(Evasions, EnPassantUncoveringTheDiagonalIsTheOneWrongMove) {
-    // Black has just played d7-d5 with check; e5xd6 removes d5 and opens b7-e4.
-    ASSERT_TRUE(setTestPosition("k7/1b6/8/3pP3/4K3/8/8/8 w - d6 0 1"));
+    // Black has just played d7-d5 with check; e5xd6 removes d5 and opens b7-e4. No game
+    // reaches this (before d7-d5 White was in check), so the FEN reader drops the square and
+    // it is set here by hand.
+    ASSERT_TRUE(setTestPosition("k7/1b6/8/3pP3/4K3/8/8/8 w - - 0 1"));
+    pos.enpassantSquare = D6;
     Move ep = findMove("e5d6");
     ASSERT_NE(ep, NoMove);
     std::vector<Move> generated = evasions();

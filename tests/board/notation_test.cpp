@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/make.h"
@@ -24,33 +26,12 @@ std::string moveString(Move m) {
     return out;
 }
 
-// The FEN's fields as the command line hands them over: "/" and spaces both separate.
-struct FenTokens {
-    char tokens[16][64] = {};
-    explicit FenTokens(const std::string& fen) {
-        int n = 0, length = 0;
-        for (char c : fen + " ") {
-            if (c == ' ' || c == '/') {
-                if (length > 0 && n < 16) tokens[n++][length] = '\0';
-                length = 0;
-            } else if (n < 16 && length < 63) {
-                tokens[n][length++] = c;
-            }
-        }
-    }
-};
-
 int readFen(const std::string& fen) {
     ensureTables();
-    FenTokens t(fen);
-    return parseFen(pos, t.tokens);
+    return parseFen(pos, fen);
 }
 
-// Sets the position as the "position fen" command does.
-void setFen(const std::string& fen) {
-    ASSERT_EQ(readFen(fen), 1) << fen;
-    rebuildPosition(pos);
-}
+void setFen(const std::string& fen) { ASSERT_EQ(readFen(fen), 1) << fen; }
 
 void playText(const char* text) {
     Move m = parseMoveText(pos, text);
@@ -223,6 +204,10 @@ TEST(ParseFen, RefusesPositionsNoGameReaches) {
         "4k3/8/8/8/B7/8/8/6K1 w - - 0 1",                               // by a bishop from afar
         "8/8/8/8/8/8/8/3Kk3 w - - 0 1",                                 // by the king
         "4k3/8/8/8/8/8/6p1/7K b - - 0 1",                               // white king attacked by a pawn
+        "4k3/8/8/8/8/8/8/4K3 w -",                                      // no en-passant field
+        "4k3/8/8/8/8/8/8/4K3",
+        "",
+        " / \t ",
     };
     ensureTables();
     setStartPosition(pos);
@@ -246,6 +231,85 @@ TEST(ParseFen, AcceptsWhatAGameCanReach) {
         "k7/pppppppp/8/8/8/8/PPPPPPPP/QQQQQQQK w - - 0 1",  // sixteen white men
     };
     for (const char* fen : accepted) EXPECT_EQ(readFen(fen), 1) << fen;
+}
+
+TEST(ParseFen, ClocksAndSpacing) {
+    struct Case {
+        const char* fen;
+        int turn, rule50, fullMove;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4K3 b - - 12 40", Black, 12, 40},
+        {"4k3/8/8/8/8/8/8/4K3 w - -", White, 0, 1},                  // no clocks
+        {"4k3/8/8/8/8/8/8/4K3 w - - 7", White, 7, 1},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 150 3", White, 100, 3},          // the fifty-move rule's reach
+        {"4k3/8/8/8/8/8/8/4K3 w - - x7 3", White, 0, 3},             // not numbers: not read
+        {"4k3/8/8/8/8/8/8/4K3 w - - 7 4O", White, 7, 1},
+        {"4k3/8/8/8/8/8/8/4K3 w - - -5 -3", White, 0, 1},
+        {"4k3/8/8/8/8/8/8/4K3 w - - +5 +3", White, 0, 1},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", White, 0, 1},              // move numbers start at 1
+        {"4k3/8/8/8/8/8/8/4K3 w - - 5 99999999999", White, 5, INT_MAX},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 5 40 9 9 junk", White, 5, 40},   // nothing after the move number
+        {"  4k3/8/8/8/8/8/8/4K3 \t b  -   -  9\t 22  \n", Black, 9, 22},
+        {"4k3 8 8 8 8 8 8 4K3 b - - 9 22", Black, 9, 22},           // spaces and slashes alike
+        {"/4k3//8/8/8/8/8/8/4K3/b/-/-/9/22/", Black, 9, 22},
+    };
+    setFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    int board[256];
+    std::memcpy(board, pos.board, sizeof board);
+    for (const Case& c : cases) {
+        pos.rule50moves = pos.fullMove = 77;
+        setFen(c.fen);
+        EXPECT_EQ(std::memcmp(board, pos.board, sizeof board), 0) << c.fen;
+        EXPECT_EQ(pos.turn, c.turn) << c.fen;
+        EXPECT_EQ(pos.rule50moves, c.rule50) << c.fen;
+        EXPECT_EQ(pos.fullMove, c.fullMove) << c.fen;
+    }
+}
+
+TEST(ParseFen, ReadsNoFurtherThanTheTextItIsGiven) {
+    const std::string text = "4k3/8/8/8/8/8/8/4K3 b - - 7 40 moves e8d8";
+    const std::string_view view(text);
+    setFen(std::string(view.substr(0, text.find(" moves"))));
+    EXPECT_EQ(pos.fullMove, 40);
+    ASSERT_EQ(parseFen(pos, view.substr(0, text.find(" moves") - 1)), 1);
+    EXPECT_EQ(pos.fullMove, 4);
+    EXPECT_EQ(parseFen(pos, view.substr(0, text.find(" - 7"))), 0);  // the en-passant field cut off
+}
+
+TEST(WriteFen, ReferencePositionsReadBackTheSame) {
+    const std::vector<PerftCase> cases = loadPerftCases();
+    ASSERT_GT(cases.size(), 40u);
+    static Position first;
+    for (const PerftCase& c : cases) {
+        setFen(c.fen);
+        first = pos;
+        char text[FenSize];
+        writeFen(pos, text, sizeof text);
+        // The file's FENs are written as the writer writes them, but for one en-passant square
+        // that no double step left (no pawn stands on g4), which the reader drops.
+        std::string expected = c.fen;
+        if (expected == "rnbqkbnr/pppp1ppp/8/8/4Pp2/8/PPPP2PP/RNBQKBNR b KQkq g3 0 3") expected.replace(expected.find(" g3 "), 4, " - ");
+        EXPECT_EQ(text, expected);
+        pos.turn = pos.turn == White ? Black : White;
+        pos.enpassantSquare = pos.rule50moves = pos.fullMove = 0;
+        setFen(text);
+        EXPECT_EQ(std::memcmp(first.board, pos.board, sizeof pos.board), 0) << c.fen;
+        EXPECT_EQ(std::memcmp(first.moved, pos.moved, sizeof pos.moved), 0) << c.fen;
+        EXPECT_EQ(first.turn, pos.turn) << c.fen;
+        EXPECT_EQ(first.enpassantSquare, pos.enpassantSquare) << c.fen;
+        EXPECT_EQ(first.rule50moves, pos.rule50moves) << c.fen;
+        EXPECT_EQ(first.fullMove, pos.fullMove) << c.fen;
+        EXPECT_EQ(positionKey(first), positionKey(pos)) << c.fen;
+    }
+}
+
+TEST(WriteFen, CutsTheTextToTheRoomGiven) {
+    setFen(StartFen);
+    char text[10];
+    writeFen(pos, text, sizeof text);
+    EXPECT_STREQ(text, "rnbqkbnr/");
+    writeFen(pos, text, 1);
+    EXPECT_STREQ(text, "");
 }
 
 TEST(ParseMoveText, MatchesLegalMovesByTheirSquares) {
@@ -315,6 +379,24 @@ TEST(PlayGameMove, MakesTheMoveOfTheSideToMoveAndRecordsTheKey) {
     EXPECT_EQ(pieceAt("e5"), pieceCode(Black, Pawn));
 }
 
+std::string fenAfter(const char* fen, std::vector<const char*> moves) {
+    setFen(fen);
+    for (const char* m : moves) playText(m);
+    char text[FenSize];
+    writeFen(pos, text, sizeof text);
+    return text;
+}
+
+TEST(PlayGameMove, CountsTheMoveNumberOnAfterBlacksMoves) {
+    EXPECT_EQ(fenAfter(StartFen, {"e2e4"}), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    EXPECT_EQ(fenAfter(StartFen, {"e2e4", "e7e5", "g1f3"}),
+              "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2");
+    EXPECT_EQ(fenAfter("4k3/8/8/8/8/8/8/4K3 b - - 0 40", {"e8d8"}), "3k4/8/8/8/8/8/8/4K3 w - - 1 41");
+    EXPECT_EQ(fenAfter("4k3/8/8/8/8/8/8/4K3 w - - 0 40", {"e1d1"}), "4k3/8/8/8/8/8/8/3K4 b - - 1 40");
+    EXPECT_EQ(fenAfter("4k3/8/8/8/8/8/8/4K3 b - - 0 2147483647", {"e8d8", "e1d1", "d8e8"}),
+              "4k3/8/8/8/8/8/8/3K4 w - - 3 2147483647");
+}
+
 TEST(PlayGameMove, LongGamesKeepTheReachableKeys) {
     setFen(StartFen);
     const char* shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
@@ -335,6 +417,7 @@ TEST(PlayGameMove, LongGamesKeepTheReachableKeys) {
     EXPECT_TRUE(compacted);
     EXPECT_GT(pos.keys, 100);
     EXPECT_EQ(pos.rule50moves, 5000);
+    EXPECT_EQ(pos.fullMove, 2501);
     EXPECT_EQ(pos.turn, White);
     EXPECT_EQ(pieceAt("g1"), pieceCode(White, Knight));
     EXPECT_EQ(pieceAt("g8"), pieceCode(Black, Knight));

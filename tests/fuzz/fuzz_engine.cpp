@@ -64,9 +64,9 @@ void writeFile(const char* name, const std::string& text) {
     std::fclose(f);
 }
 
-// Command files for "pgo", named by one token each because "/" splits tokens: the engine
-// runs in this directory. Among them files that run themselves or each other, a directory,
-// a line longer than a read, and names for /dev/zero and for the input itself.
+// Command files for "pgo", named from this directory, where the engine runs. Among them
+// files that run themselves or each other, a directory, a line longer than a read, and
+// names for /dev/zero and for the input itself.
 void makeCommandFiles() {
     int home = open(".", O_RDONLY | O_DIRECTORY);
     if (home < 0 || !mkdtemp(filesDir) || chdir(filesDir) != 0) std::abort();

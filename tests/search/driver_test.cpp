@@ -92,8 +92,11 @@ TEST(GoLimits, ParametersBecomeLimits) {
         {"go depth abc", White, 25, 0, 0, 0, 1, 0, 0},   // text reads as 0
         {"go depth -3", White, 25, 0, 0, 0, 0, 0, 0},
         {"go searchmoves e2e4 d2d4 depth 3", White, 25, 0, 0, 0, 1, 3, 0},
-        {"go wtime 60000 winc 1000 depth", White, 25, 1, 3200, 40000, 0, 0, 0},  // keyword last: no value
-        {"go depth 5 depth", White, 25, 0, 0, 0, 0, 0, 0},
+        // A keyword in the last slot has no value and is ignored.
+        {"go wtime 60000 winc 1000 depth", White, 25, 1, 3200, 40000, 0, 0, 0},
+        {"go depth 5 depth", White, 25, 0, 0, 0, 1, 5, 0},
+        {"go depth 5 movetime", White, 25, 0, 0, 0, 1, 5, 0},
+        {"go movetime 1000 depth 3 ponder", White, 25, 1, 5000, 1000, 1, 3, 1},
         {"go infinite", White, 25, 0, 0, 0, 0, 0, 1},
         {"go ponder wtime 60000 winc 1000", White, 25, 1, 3200, 40000, 0, 0, 1},
         {"go nodes 5000 mate 3", White, 25, 0, 0, 0, 0, 0, 0, 0, 5000},

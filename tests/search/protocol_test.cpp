@@ -224,6 +224,17 @@ TEST(SearchProtocol, NoScoreLineBeforeIterationFive) {
     }
 }
 
+// A keyword without its value at the end of the line is ignored: the search keeps its depth.
+TEST(SearchProtocol, AKeywordWithoutItsValueIsIgnored) {
+    EngineProcess engine;
+    start(engine);
+    sendLine(engine, Middlegame);
+    sendLine(engine, "go depth 4 depth");
+    const Lines lines = untilBestmove(engine, 20000);
+    EXPECT_EQ(countPrefix(lines, "info depth"), 1);
+    EXPECT_EQ(countPrefix(lines, "info depth 4 seldepth "), 1);
+}
+
 // One timed search under "uci" and one without: progress lines, the PV and the ponder move.
 TEST(SearchProtocol, CurrmoveLinesOnlyUnderUciAfterTheFirstSecond) {
     for (bool uci : {true, false}) {

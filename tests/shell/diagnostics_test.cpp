@@ -156,7 +156,7 @@ TEST(Diagnostics, DisplayShowsDiagramFenAndKeys) {
     EXPECT_EQ(out[20].size(), 5u + 16u);
     const size_t second = 19 + 4 + 11;
     EXPECT_EQ(out[second + 7], " |   |   |   | p | P |   |   |   | 5");
-    EXPECT_EQ(out[second + 19], "Fen: r3k2r/8/8/3pP3/8/8/8/R3K2R w Kq d6 7 1");
+    EXPECT_EQ(out[second + 19], "Fen: r3k2r/8/8/3pP3/8/8/8/R3K2R w Kq d6 7 30");
     EXPECT_NE(out[second + 20], out[20]);  // another position, another key
     EXPECT_EQ(displayValue(Lines(out.begin() + second, out.end()), "enpassant square"), "d6");
 }

@@ -102,7 +102,7 @@ protected:
             int n = tokenize(line.c_str(), tokens);
             if (n < 2 || !tokenEquals(tokens[0], "position")) continue;
             // The model's game, copied where the checks read it.
-            positionCommand(testEngine(), n, tokens);
+            positionCommand(testEngine(), n, tokens, line.c_str());
             pos = testEngine().game;
         }
     }

@@ -127,13 +127,16 @@ TEST_F(StandardInput, LongLineIsReadInPieces) {
 
 TEST_F(StandardInput, ReadLineTokenizesEachPieceAsItsOwnLine) {
     char tokens[MaxTokens][TokenSize];
+    static char line[LineChars + 1];
     // The first piece is separators only; the command after them is a line of its own.
     useFile(std::string(LineChars, ' ') + "isready now\n");
-    EXPECT_EQ(readLine(nullptr, tokens), 0);
-    EXPECT_EQ(readLine(nullptr, tokens), 2);
+    EXPECT_EQ(readLine(nullptr, line, tokens), 0);
+    EXPECT_EQ(readLine(nullptr, line, tokens), 2);
     EXPECT_STREQ(tokens[0], "isready");
-    EXPECT_EQ(readLine(nullptr, tokens), -1);
+    EXPECT_STREQ(line, "isready now");  // the text stays beside the tokens
+    EXPECT_EQ(readLine(nullptr, line, tokens), -1);
     EXPECT_STREQ(tokens[0], "");
+    EXPECT_STREQ(line, "");
 }
 
 TEST(FileLines, SameRulesAsStandardInput) {

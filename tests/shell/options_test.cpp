@@ -16,7 +16,7 @@ void setOption(const std::string& line) {
     static char tokens[MaxTokens][TokenSize];
     const int n = tokenize(line.c_str(), tokens);
     ASSERT_GE(n, 3) << line;
-    setOptionCommand(testEngine(), n, tokens);
+    setOptionCommand(testEngine(), n, tokens, line.c_str());
 }
 
 TEST(Options, HashTakesTheLargestPowerOfTwoWithinRange) {
@@ -31,6 +31,7 @@ TEST(Options, HashTakesTheLargestPowerOfTwoWithinRange) {
         {"setoption name Hash value -5", 16},
         {"setoption name Hash value big", 16},
         {"setoption name Hash value 100 MB", 32},  // six tokens: ignored
+        {"setoption name Hash value 64 128", 32},
         {"setoption name Hash 100", 32},           // four tokens: ignored
         {"setoption name hash value 16", 16},      // names are matched without regard to case
         {"setoption name HASH value 64", 64},
@@ -78,6 +79,39 @@ TEST(Options, SpinsAreClampedAndNamesMayHaveSeveralWords) {
         setOption(c.command);
         EXPECT_EQ(testShared().options.moves, c.moves) << c.command;
         EXPECT_EQ(testShared().options.moveOverhead, c.overhead) << c.command;
+    }
+}
+
+// The value is the text after "value" to the end of the line, as a path would need it.
+TEST(Options, TheValueIsTheRestOfTheLine) {
+    const std::string wide(100, 'v');
+    struct Case {
+        std::string line;
+        const char* name;
+        int hasValue, valueTokens;
+        std::string value;
+    } cases[] = {
+        {"setoption name SyzygyPath value /tb/a b/c d", "SyzygyPath", 1, 5, "/tb/a b/c d"},
+        {"setoption name Syzygy  Path value \t C:\\tb x\t ", "Syzygy Path", 1, 2, "C:\\tb x"},
+        {"setoption name Path value " + wide + " " + wide, "Path", 1, 2, wide + " " + wide},
+        {"setoption name Hash value 64 128", "Hash", 1, 2, "64 128"},
+        {"setoption name Hash value 64", "Hash", 1, 1, "64"},
+        {"setoption name Hash value", "Hash", 1, 0, ""},
+        {"setoption name Clear Hash", "Clear Hash", 0, 0, ""},
+        {"setoption name Clear Hash value/x", "Clear Hash", 1, 1, "/x"},
+    };
+    static char tokens[MaxTokens][TokenSize];
+    for (const Case& c : cases) {
+        OptionSetting setting;
+        ASSERT_EQ(readOptionSetting(tokenize(c.line.c_str(), tokens), tokens, c.line.c_str(), setting), 1) << c.line;
+        EXPECT_STREQ(setting.name, c.name) << c.line;
+        EXPECT_EQ(setting.hasValue, c.hasValue) << c.line;
+        EXPECT_EQ(setting.valueTokens, c.valueTokens) << c.line;
+        EXPECT_EQ(setting.value, c.value) << c.line;
+    }
+    for (const char* line : {"setoption name value 3", "setoption Name Hash value 3", "setoption name"}) {
+        OptionSetting setting;
+        EXPECT_EQ(readOptionSetting(tokenize(line, tokens), tokens, line, setting), 0) << line;
     }
 }
 

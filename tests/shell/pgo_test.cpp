@@ -1,4 +1,4 @@
-// "pgo": command files, run from the engine's working directory (a "/" would split the name).
+// "pgo": command files, named from the engine's working directory or by their whole path.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,6 +59,23 @@ TEST_F(CommandFiles, MissingFilesAndDirectoriesDoNothing) {
     ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
     Lines out = run("pgo missing\npgo sub\npgo .\npgo ..\nisready\n");
     EXPECT_EQ(out, (Lines{"readyok"}));
+}
+
+// The name is the rest of the line: it may hold slashes and spaces, and the blanks around
+// it are not part of it.
+TEST_F(CommandFiles, TheNameIsTheRestOfTheLine) {
+    ASSERT_EQ(mkdir((dir + "/sub dir").c_str(), 0700), 0);
+    writeFile("sub dir/cmds", "isready\n");
+    writeFile("sub", "position startpos moves e2e4\n");  // what a name cut at a space or "/" would run
+    writeFile("dir", "position startpos moves e2e4\n");
+    writeFile("cmds", "position startpos moves e2e4\n");
+    const std::string names[] = {"sub dir/cmds", "  sub dir/cmds \t", "./sub dir//cmds", dir + "/sub dir/cmds"};
+    for (const std::string& name : names) {
+        Lines out = run("pgo " + name + "\nboard\n");
+        EXPECT_EQ(countOf(out, "readyok"), 1) << name;
+        EXPECT_EQ(displayValue(out, "keys"), "0") << name;
+    }
+    EXPECT_EQ(run("pgo sub dir\npgo sub dir/\nisready\n"), (Lines{"readyok"}));  // a directory runs nothing
 }
 
 TEST_F(CommandFiles, AFileRunningItselfIsNotFollowed) {

@@ -129,14 +129,49 @@ TEST(PositionCommand, ShortOrImpossibleFenLeavesThePosition) {
         EXPECT_EQ(boards[i]["keys"], "1") << ignored[i];
         EXPECT_EQ(boards[i]["turn"], "0") << ignored[i];
     }
-    // Each refused FEN is named in one line; "position start" is no position command at all.
+    // Each refused FEN is named in one line, as far as "moves"; "position start" is no position
+    // command at all.
     EXPECT_EQ(boards[0].messages, (Lines{"info string invalid fen: 4k3/8/8/8/8/8/8/4K3 w -"}));
+    EXPECT_EQ(boards[3].messages, (Lines{"info string invalid fen: 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1"}));
     EXPECT_EQ(boards[1].messages, (Lines{"info string invalid fen: 8/8/8/8/8/8/8/8 w - - 0 1"}));
     for (size_t i = 2; i < 5; ++i) {
         ASSERT_EQ(boards[i].messages.size(), 1u) << ignored[i];
         EXPECT_EQ(boards[i].messages[0].rfind("info string invalid fen: ", 0), 0u) << ignored[i];
     }
     EXPECT_TRUE(boards[5].messages.empty());
+}
+
+// The FEN lines of "d" after each setup, in one engine run.
+Lines fensAfter(const std::vector<std::string>& setups) {
+    std::string input;
+    for (const std::string& commands : setups) input += commands + "\nd\n";
+    Lines fens;
+    for (const std::string& line : engineOutput(input))
+        if (line.rfind("Fen: ", 0) == 0) fens.push_back(line.substr(5));
+    return fens;
+}
+
+TEST(PositionCommand, TheMoveNumberOfTheGame) {
+    std::string knights;
+    for (int i = 0; i < 150; ++i) knights += " g1f3 g8f6 f3g1 f6g8";
+    EXPECT_EQ(fensAfter({
+                  "position startpos moves" + knights,
+                  "position startpos moves" + knights + " e2e4",
+                  "position fen 4k3/8/8/8/8/8/8/4K3 b - - 0 40 moves e8d8",
+                  "position fen 4k3/8/8/8/8/8/8/4K3 w - - 3 40 moves e1d1",
+                  "position fen 4k3/8/8/8/8/8/8/4K3 b - - moves e8d8",
+                  "position fen   4k3/8/8/8/8/8/8/4K3 \t b  -  -  5   17  ",
+                  "position/fen/4k3/8/8/8/8/8/8/4K3/w/-/-/0/9/moves/e1d1",
+              }),
+              (Lines{
+                  "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 600 301",
+                  "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 301",
+                  "3k4/8/8/8/8/8/8/4K3 w - - 1 41",
+                  "4k3/8/8/8/8/8/8/3K4 b - - 4 40",
+                  "3k4/8/8/8/8/8/8/4K3 w - - 1 2",
+                  "4k3/8/8/8/8/8/8/4K3 b - - 5 17",
+                  "4k3/8/8/8/8/8/8/3K4 b - - 1 9",
+              }));
 }
 
 TEST(PositionCommand, IllegalMoveTextIsNamedAndEndsTheList) {

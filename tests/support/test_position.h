@@ -1,4 +1,5 @@
-// A minimal FEN setter for tests: fills the board fields and rebuilds the derived state.
+// Test positions: the start position, FEN positions through the engine's reader, the
+// reference perft cases and legal move texts.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +15,8 @@ void ensureTables();
 // The start position, rebuilt (tables ensured).
 void setTestStart();
 
-// Sets the global pos from the FEN fields (placement, side, castling, en passant; the clocks are
-// optional) and runs rebuildPosition. Castling rights clear the home squares' moved
-// counters, every other square gets 1. Returns false on malformed placement text.
-// Tables are ensured first.
+// Sets the global pos from a FEN with the engine's reader (tables ensured first). False, and
+// pos untouched, when the reader refuses the FEN.
 bool setTestPosition(const char* fen);
 
 // One line of tests/data/perft.epd: the FEN and the leaf counts for depths 1, 2, ...
