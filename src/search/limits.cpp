@@ -14,27 +14,29 @@ int clampToInt(int64_t v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN
 
 void readGoLimits(SearchShared& shared, Colour turn, const GoRequest& request) {
     SearchLimits& st = shared.limits;
-    const int depth = request.depth, movestogo = request.movestogo, movetime = request.movetime;
-    const int time = turn == White ? request.wtime : request.btime;
-    int inc = turn == White ? request.winc : request.binc;
-    if (depth >= 0) {
+    const int depth = request.depth, movestogo = request.movestogo;
+    const int movetime = given(request.movetime) ? std::max(0, request.movetime) : NotGiven;
+    const int ownTime = turn == White ? request.wtime : request.btime;
+    const int time = given(ownTime) ? std::max(0, ownTime) : NotGiven;
+    const int ownInc = turn == White ? request.winc : request.binc;
+    const int inc = given(ownInc) ? std::max(0, ownInc) : 0;
+    if (given(depth) && depth >= 0) {
         st.depthLimited = true;
         st.maxDepth = depth;
     }
-    if (request.nodes >= 0) st.nodeLimit = static_cast<uint64_t>(request.nodes);
+    if (given(request.nodes) && request.nodes >= 0) st.nodeLimit = static_cast<uint64_t>(request.nodes);
     if (request.mate > 0) st.mateLimit = request.mate;
     int mtg = movestogo >= 1 && movestogo <= 25 ? movestogo : shared.options.moves;
     if (mtg < 1) mtg = 1;  // the option is clamped to 20..30; this only guards the division
-    if (inc < 0) inc = 0;
     // 64-bit products: long clocks must not wrap into a negative budget.
     // The overhead is what the transport between GUI and engine costs: it is never searched.
     const int64_t overhead = shared.options.moveOverhead;
-    if (movetime >= 0) {
+    if (given(movetime)) {
         st.timeLimited = true;
         const int64_t hard = std::max<int64_t>(1, movetime - overhead);
         st.hardTime = clampToInt(hard);
         st.targetTime = clampToInt(hard * 5);
-    } else if (time >= 0) {
+    } else if (given(time)) {
         st.timeLimited = true;
         const int64_t own = std::max<int64_t>(0, time - overhead);
         // A tenth of a low clock is kept back instead of a whole second, so short games are
@@ -48,11 +50,16 @@ void readGoLimits(SearchShared& shared, Colour turn, const GoRequest& request) {
         int64_t hard = budget * 50 / 100;
         if (hard < target) hard = target;
         if (hard > base) hard = base;
+        // With the last move of a control to play the clock is all this move's.
+        if (movestogo != 1) {
+            hard = std::min(hard, hardTimeCap(own, inc));
+            target = std::min(target, hard);
+        }
         st.targetTime = clampToInt(target);
         st.hardTime = clampToInt(hard);
     }
     // "mate" alone searches until it proves the mate, or else until "stop", as "infinite" does.
-    const bool mateOnly = request.mate > 0 && !st.timeLimited && !st.depthLimited && request.nodes < 0;
+    const bool mateOnly = request.mate > 0 && !st.timeLimited && !st.depthLimited && st.nodeLimit == NoNodeLimit;
     if (request.infinite || request.ponder || mateOnly) shared.ponder = 1;
 }
 

@@ -2,25 +2,41 @@
 // end a search: between iterations and at thread 0's polls.
 #pragma once
 
+#include <climits>
+
 #include "board/types.h"
 #include "search/shared.h"
 
 struct Worker;
 
-// What "go" asks for; -1 for a value not given.
+// A value "go" did not give (a given one is never this low).
+constexpr int NotGiven = INT_MIN;
+constexpr bool given(int value) { return value != NotGiven; }
+
+// What "go" asks for, each value NotGiven when absent.
 struct GoRequest {
-    int depth = -1;
-    int wtime = -1, btime = -1, winc = -1, binc = -1, movestogo = -1, movetime = -1;
-    int nodes = -1;
-    int mate = -1;            // moves to mate
+    int depth = NotGiven;
+    int wtime = NotGiven, btime = NotGiven, winc = NotGiven, binc = NotGiven, movestogo = NotGiven, movetime = NotGiven;
+    int nodes = NotGiven;
+    int mate = NotGiven;      // moves to mate
     bool infinite = false, ponder = false;
     int searchMoveCount = 0;  // 0: every legal root move
     Move searchMoves[MaxMoves];
 };
 
 // The request turned into shared.limits for the side to move, and the ponder flag of a search
-// that waits for "stop" or "ponderhit" (no search is run).
+// that waits for "stop" or "ponderhit" (no search is run). A negative clock or move time counts
+// as 0: the search answers at once.
 void readGoLimits(SearchShared& shared, Colour turn, const GoRequest& request);
+// The most a move may take of a clock with `left` ms (the transport overhead already off)
+// and an increment of inc: a fifth of it and the increment, so that no single move, however
+// the search goes, spends the clock that later moves need.
+constexpr int64_t hardTimeCap(int64_t left, int64_t inc) { return left / 5 + inc; }
+// A clock search: one that the own side's clock limits rather than a move time (the
+// one-root-move rule stops only these early).
+constexpr bool clockSearch(const GoRequest& r, Colour turn) {
+    return !given(r.movetime) && given(turn == White ? r.wtime : r.btime);
+}
 // Thread 0's rules after iteration `it` over the root moves' sorted scores (count n);
 // true when the driver ends now.
 bool endOfIteration(Worker& w, int it, int n, const int* scores);

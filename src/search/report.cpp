@@ -89,7 +89,8 @@ void printLineOf(Worker& w, int depth, int multipv, int score, Move move) {
 }
 
 void printFinalLine(Worker& w) {
-    printLineOf(w, w.completedDepth > 0 ? w.completedDepth : 1, w.shared.options.multiPV > 1 ? 1 : 0, w.bestScore,
+    const int depth = w.bestDepth > 0 ? w.bestDepth : w.completedDepth > 0 ? w.completedDepth : 1;
+    printLineOf(w, depth, w.shared.options.multiPV > 1 ? 1 : 0, w.bestScore,
                 w.bestMove);
 }
 

@@ -16,8 +16,8 @@ constexpr int ScoreTextSize = 24;
 void scoreText(int score, char out[ScoreTextSize]);
 void printPvLine(Worker& w, int score, Move move, int rootDepth);
 void printCurrMove(const Worker& w, Move move, int rootDepth);
-// The line that closes every search: last completed depth, selective depth, score, counts,
-// table use, time and the line to be played.
+// The line that closes every search: the depth of the iteration that found the move played,
+// selective depth, score, counts, table use, time and the line to be played.
 void printFinalLine(Worker& w);
 // That line for one move and score at a depth; multipv 0 leaves the field out.
 void printLineOf(Worker& w, int depth, int multipv, int score, Move move);

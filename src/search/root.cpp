@@ -81,6 +81,7 @@ template <Colour Us> bool searchRoot(Worker& w, int depth, RootMoves& list, int 
             if (driving) {
                 w.bestScore = score;
                 w.bestMove = m;
+                w.bestDepth = depth / Ply;
             }
             // A first iteration keeps the full window for every move.
             if (!exact && score > alpha) {
@@ -123,6 +124,7 @@ template <Colour Us> bool searchLines(Worker& w, int it, int depth, RootMoves& l
     for (int k = 0; k < lines; ++k) printLineOf(w, it, k + 1, list.scores[k], list.moves[k]);
     w.bestMove = list.moves[0];
     w.bestScore = list.scores[0];
+    w.bestDepth = it;
     return true;
 }
 
@@ -182,8 +184,10 @@ void beginSearch(ThreadPool& pool, SearchShared& sh, const Position& root, const
     rebuildPosition(main.pos);
     sh.root.count = main.pos.turn == White ? rootMoves<White>(main.pos, request, sh.root.moves)
                                            : rootMoves<Black>(main.pos, request, sh.root.moves);
-    // One move to play: a short look at it is enough for its score and ponder move.
-    if (sh.root.count == 1) {
+    // One move to play under a clock: a short look at it is enough for its score and ponder
+    // move, and the clock is kept for the moves that have a choice. Every other limit is the
+    // client's to set and is searched to.
+    if (sh.root.count == 1 && clockSearch(request, static_cast<Colour>(root.turn))) {
         sh.limits.depthLimited = true;
         sh.limits.maxDepth = 4;
     }

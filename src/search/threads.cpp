@@ -72,7 +72,7 @@ void resetWorker(Worker& w) {
     w.benchScore = 0;
     w.iteration = w.completedDepth = w.rootMoveIndex = 0;
     w.bestMove = NoMove;
-    w.bestScore = w.lastBestScore = 0;
+    w.bestScore = w.lastBestScore = w.bestDepth = 0;
     w.rootFailHigh = w.easyMove = w.scoreDrop = w.lastScoreDrop = false;
 }
 

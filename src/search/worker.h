@@ -35,6 +35,7 @@ struct alignas(64) Worker {
     int rootMoveIndex = 0;
     Move bestMove = NoMove;
     int bestScore = 0;
+    int bestDepth = 0;  // the iteration that found bestMove and bestScore
     int lastBestScore = 0;
     bool rootFailHigh = false;
     bool easyMove = false;

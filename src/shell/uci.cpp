@@ -1,5 +1,6 @@
 #include "shell/uci.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -82,7 +83,7 @@ constexpr Command commands[] = {
     {"isready", 1, 1, isReadyCommand, isReadyCommand},
     {"setoption", 3, MaxTokens, [](Engine& e, int n, Tokens t) { setOptionCommand(e, n, t, lineTexts[0]); }, nullptr},
     {"position", 2, MaxTokens, [](Engine& e, int n, Tokens t) { positionCommand(e, n, t, lineTexts[0]); }, nullptr},
-    {"go", 2, MaxTokens, goCommand, nullptr},
+    {"go", 1, MaxTokens, goCommand, nullptr},
     {"ponderhit", 1, 1, ponderHitIdle, ponderHitSearching},
     {"stop", 1, 1, stopIdle, stopSearching},
     {"quit", 1, 1, quitCommand, quitCommand},
@@ -199,7 +200,7 @@ void parseGo(Position& pos, int n, const char (*tokens)[TokenSize], GoRequest& r
         }
         // A keyword in the last slot has no value: it is ignored, as if the line ended before it.
         if (i + 1 == n) break;
-        const int value = tokenValue(tokens[i + 1]);
+        const int value = std::max(tokenValue(tokens[i + 1]), NotGiven + 1);
         if (tokenEquals(t, "depth")) request.depth = value;
         else if (tokenEquals(t, "wtime")) request.wtime = value;
         else if (tokenEquals(t, "btime")) request.btime = value;
@@ -212,13 +213,38 @@ void parseGo(Position& pos, int n, const char (*tokens)[TokenSize], GoRequest& r
     }
 }
 
+namespace {
+
+// Values no search can keep as they stand, read the way clients mean them; each said once.
+void repairGo(GoRequest& r) {
+    if (given(r.depth) && r.depth < 1) {
+        printLine("info string depth %d is below 1: searching depth 1", r.depth);
+        r.depth = 1;
+    }
+    if (given(r.nodes) && r.nodes < 1) {
+        printLine("info string nodes %d is below 1: searching 1 node", r.nodes);
+        r.nodes = 1;
+    }
+    if (given(r.mate) && r.mate < 1) {
+        printLine("info string mate %d is below 1: ignored", r.mate);
+        r.mate = NotGiven;
+    }
+    // Without any limit the search runs until "stop", as every client expects of a bare "go".
+    const bool limited = given(r.depth) || given(r.nodes) || given(r.mate) || given(r.wtime) || given(r.btime) ||
+                         given(r.movetime) || r.ponder;
+    if (!limited) r.infinite = true;
+}
+
+}  // namespace
+
 void goCommand(Engine& e, int n, Tokens tokens) {
     GoRequest request;
     parseGo(e.game, n, tokens, request);
+    repairGo(request);
     if (request.searchMoveCount == 0 && hasSearchMoves(n, tokens))
         printLine("info string no legal move among searchmoves: searching every move");
     // A harness's bound on "go": never deeper than it allows nor than the line asked.
-    if (shellLimits.goDepth > 0 && (request.depth < 0 || request.depth > shellLimits.goDepth))
+    if (shellLimits.goDepth > 0 && (!given(request.depth) || request.depth > shellLimits.goDepth))
         request.depth = shellLimits.goDepth;
     runSearch(e.pool, e.shared, e.game, request);
 }

@@ -61,44 +61,55 @@ struct LimitCase {
 
 TEST(GoLimits, ParametersBecomeLimits) {
     const LimitCase cases[] = {
-        {"go wtime 60000 winc 1000", White, 25, 1, 3200, 40000, 0, 0, 0},
-        {"go wtime 60000 winc 1000 btime 1 binc 1", White, 25, 1, 3200, 40000, 0, 0, 0},
-        {"go btime 60000 binc 1000 wtime 1000", Black, 25, 1, 3200, 40000, 0, 0, 0},
+        // The hard time is at most a fifth of the clock and the increment (13000, not 40000).
+        {"go wtime 60000 winc 1000", White, 25, 1, 3200, 13000, 0, 0, 0},
+        {"go wtime 60000 winc 1000 btime 1 binc 1", White, 25, 1, 3200, 13000, 0, 0, 0},
+        {"go btime 60000 binc 1000 wtime 1000", Black, 25, 1, 3200, 13000, 0, 0, 0},
         {"go btime 60000", White, 25, 0, 0, 0, 0, 0, 0},  // only the other side's clock
         {"go movetime 1000", White, 25, 1, 5000, 1000, 0, 0, 0},
         {"go movetime 1000 wtime 60000", White, 25, 1, 5000, 1000, 0, 0, 0},
         {"go wtime 0", White, 25, 1, 0, 0, 0, 0, 0},
         // Low clocks keep a tenth back instead of a second.
-        {"go wtime 1000 winc 10", White, 25, 1, 43, 545, 0, 0, 0},
+        {"go wtime 1000 winc 10", White, 25, 1, 43, 210, 0, 0, 0},
         {"go wtime 200 winc 200", White, 25, 1, 170, 170, 0, 0, 0},  // base caps both
-        {"go wtime 900", White, 25, 1, 30, 382, 0, 0, 0},
-        {"go wtime 5000 winc 100", White, 25, 1, 266, 3325, 0, 0, 0},
+        {"go wtime 900", White, 25, 1, 30, 180, 0, 0, 0},
+        {"go wtime 5000 winc 100", White, 25, 1, 266, 1100, 0, 0, 0},
+        // Sudden death and a tiny increment.
+        {"go wtime 10000", White, 25, 1, 340, 2000, 0, 0, 0},
+        {"go wtime 1000", White, 25, 1, 34, 200, 0, 0, 0},
+        {"go wtime 300", White, 25, 1, 10, 60, 0, 0, 0},
+        {"go wtime 296 winc 10", White, 25, 1, 19, 69, 0, 0, 0},
+        {"go wtime 296 winc 10", White, 25, 1, 19, 67, 0, 0, 0, 10},
         // The overhead comes off the clock first, and off a move time.
-        {"go wtime 60000 winc 1000", White, 25, 1, 3199, 39995, 0, 0, 0, 10},
+        {"go wtime 60000 winc 1000", White, 25, 1, 3199, 12998, 0, 0, 0, 10},
         {"go movetime 1000", White, 25, 1, 4950, 990, 0, 0, 0, 10},
         {"go movetime 5", White, 25, 1, 5, 1, 0, 0, 0, 10},  // never less than a millisecond
         {"go movetime 0", White, 25, 1, 5, 1, 0, 0, 0},
-        {"go wtime -5", White, 25, 0, 0, 0, 0, 0, 0},
+        // A negative clock or move time is read as none left: answer at once.
+        {"go wtime -5", White, 25, 1, 0, 0, 0, 0, 0},
+        {"go wtime -2 btime 205 winc 80 binc 80", White, 25, 1, 0, 0, 0, 0, 0},
+        {"go movetime -5", White, 25, 1, 5, 1, 0, 0, 0},
         // Moves to go: 1..25 taken as given, anything else replaced by the option.
-        {"go wtime 60000 movestogo 0", White, 30, 1, 1866, 28000, 0, 0, 0},
-        {"go wtime 60000 movestogo 28", White, 30, 1, 1866, 28000, 0, 0, 0},
-        {"go wtime 60000 movestogo 40", White, 30, 1, 1866, 28000, 0, 0, 0},
-        {"go wtime 60000 movestogo 22", White, 30, 1, 2545, 28000, 0, 0, 0},
+        {"go wtime 60000 movestogo 0", White, 30, 1, 1866, 12000, 0, 0, 0},
+        {"go wtime 60000 movestogo 28", White, 30, 1, 1866, 12000, 0, 0, 0},
+        {"go wtime 60000 movestogo 40", White, 30, 1, 1866, 12000, 0, 0, 0},
+        {"go wtime 60000 movestogo 22", White, 30, 1, 2545, 12000, 0, 0, 0},
+        // The last move of a control may take the clock: no fifth there.
         {"go wtime 60000 movestogo 1", White, 30, 1, 56000, 56000, 0, 0, 0},  // hard raised to target
-        {"go wtime 60000 winc -500", White, 25, 1, 2240, 28000, 0, 0, 0},
-        {"go wtime 60000 wtime 30000", White, 25, 1, 1100, 13750, 0, 0, 0},  // the later one counts
+        {"go wtime 60000 winc -500", White, 25, 1, 2240, 12000, 0, 0, 0},
+        {"go wtime 60000 wtime 30000", White, 25, 1, 1100, 6000, 0, 0, 0},  // the later one counts
         {"go depth 7", White, 25, 0, 0, 0, 1, 7, 0},
         {"go depth 0", White, 25, 0, 0, 0, 1, 0, 0},
         {"go depth abc", White, 25, 0, 0, 0, 1, 0, 0},   // text reads as 0
         {"go depth -3", White, 25, 0, 0, 0, 0, 0, 0},
         {"go searchmoves e2e4 d2d4 depth 3", White, 25, 0, 0, 0, 1, 3, 0},
         // A keyword in the last slot has no value and is ignored.
-        {"go wtime 60000 winc 1000 depth", White, 25, 1, 3200, 40000, 0, 0, 0},
+        {"go wtime 60000 winc 1000 depth", White, 25, 1, 3200, 13000, 0, 0, 0},
         {"go depth 5 depth", White, 25, 0, 0, 0, 1, 5, 0},
         {"go depth 5 movetime", White, 25, 0, 0, 0, 1, 5, 0},
         {"go movetime 1000 depth 3 ponder", White, 25, 1, 5000, 1000, 1, 3, 1},
         {"go infinite", White, 25, 0, 0, 0, 0, 0, 1},
-        {"go ponder wtime 60000 winc 1000", White, 25, 1, 3200, 40000, 0, 0, 1},
+        {"go ponder wtime 60000 winc 1000", White, 25, 1, 3200, 13000, 0, 0, 1},
         {"go nodes 5000 mate 3", White, 25, 0, 0, 0, 0, 0, 0, 0, 5000},
         {"go nodes 0", White, 25, 0, 0, 0, 0, 0, 0, 0, 0},
         {"go nodes -1 depth 2", White, 25, 0, 0, 0, 1, 2, 0},
@@ -268,11 +279,24 @@ TEST_F(FakeClock, DriverEndsOnTheSoftTime) {
     EXPECT_NE(mainWorker().bestMove, NoMove);
 }
 
-TEST_F(FakeClock, OneLegalMoveEndsAfterFourIterations) {
-    ASSERT_TRUE(setSearchPosition("b2r2k1/p3qppp/8/8/8/6P1/PPP4P/2Q3RK w - -"));
-    runDriver<White>("go depth 12");
-    EXPECT_EQ(mainWorker().iteration, 4);
-    EXPECT_EQ(mainWorker().bestMove, makeMoveWord(G2, G1, Rook));
+// One legal move: a clock search ends after four iterations; a depth, a node limit or a move
+// time is searched to as asked.
+TEST_F(FakeClock, OneLegalMoveEndsEarlyOnlyUnderAClock) {
+    struct Case {
+        const char* go;
+        int iterations;
+    } cases[] = {
+        {"go wtime 100000 btime 100000", 4},
+        {"go depth 12", 12},
+        {"go depth 12 wtime 100000", 4},
+        {"go movetime 100000 depth 9", 9},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(setSearchPosition("b2r2k1/p3qppp/8/8/8/6P1/PPP4P/2Q3RK w - -"));
+        runDriver<White>(c.go);
+        EXPECT_EQ(mainWorker().iteration, c.iterations) << c.go;
+        EXPECT_EQ(mainWorker().bestMove, makeMoveWord(G2, G1, Rook)) << c.go;
+    }
 }
 
 TEST_F(FakeClock, NoLegalMoveRunsEmptyIterationsToTheEnd) {

@@ -550,9 +550,9 @@ TEST(AnalysisProtocol, SearchMovesRestrictsTheRoot) {
             }
         }
     }
-    // One move given: searched like a single legal move, four iterations at most.
+    // One move given: searched to the depth asked, as any other fixed-depth search.
     Lines lines = search(engine, {"position startpos", "go depth 10 searchmoves e2e4"});
-    EXPECT_EQ(finalLineOf(lines).value.at("depth"), "4");
+    EXPECT_EQ(finalLineOf(lines).value.at("depth"), "10");
     EXPECT_EQ(lines.back().substr(0, 13), "bestmove e2e4");
     // None of them legal: every move is searched, and the engine says so.
     lines = search(engine, {"position startpos", "go depth 3 searchmoves e2e5 a1a2"});
@@ -668,6 +668,114 @@ TEST(AnalysisProtocol, MultiPvAboveTheLegalMovesGivesEveryMoveOnce) {
         EXPECT_EQ(pvs.size(), 3u) << "depth " << depth;
         EXPECT_EQ(moves, (std::set<std::string>{"a1a2", "a1b1", "a1b2"})) << "depth " << depth;
     }
+}
+
+// The move of a bestmove line, which must be legal in the FEN position.
+void expectLegalBestmove(const Lines& lines, const char* fen, const std::string& context) {
+    ASSERT_FALSE(lines.empty()) << context;
+    const auto best = words(lines.back());
+    ASSERT_GE(best.size(), 2u) << context;
+    EXPECT_TRUE(legalTexts(fen).count(best[1])) << context << ": " << lines.back();
+}
+
+constexpr const char* MiddlegameFen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
+
+// A "go" without any limit searches until "stop", as "go infinite" does; so does one whose
+// only limit was out of range.
+TEST(ClientRequests, BareGoSearchesUntilStop) {
+    for (const char* go : {"go", "go searchmoves e2e4 d2d4", "go mate -1", "go nonsense"}) {
+        EngineProcess engine;
+        start(engine);
+        sendLine(engine, Middlegame);
+        sendLine(engine, go);
+        EXPECT_EQ(countPrefix(drain(engine, 300), "bestmove"), 0) << go;
+        sendLine(engine, "stop");
+        expectLegalBestmove(untilBestmove(engine, 5000), MiddlegameFen, go);
+    }
+}
+
+// Limits no search can keep: depth and nodes below 1 are read as 1, a mate below 1 is
+// dropped; each is said, and the search answers with a legal move.
+TEST(ClientRequests, OutOfRangeValuesAreSaidAndAnswered) {
+    struct Case {
+        const char* go;
+        const char* said;
+    } cases[] = {
+        {"go depth -1", "info string depth -1 is below 1: searching depth 1"},
+        {"go depth 0", "info string depth 0 is below 1: searching depth 1"},
+        {"go nodes -5", "info string nodes -5 is below 1: searching 1 node"},
+        {"go nodes 0", "info string nodes 0 is below 1: searching 1 node"},
+        {"go mate 0 depth 2", "info string mate 0 is below 1: ignored"},
+        {"go depth -99999999999", "info string depth -2147483647 is below 1: searching depth 1"},
+    };
+    EngineProcess engine;
+    start(engine);
+    for (const Case& c : cases) {
+        sendLine(engine, Middlegame);
+        sendLine(engine, c.go);
+        const Lines lines = untilBestmove(engine, 10000);
+        EXPECT_EQ(countPrefix(lines, c.said), 1) << c.go;
+        expectLegalBestmove(lines, MiddlegameFen, c.go);
+    }
+    sendLine(engine, "go depth -1");
+    EXPECT_EQ(finalLineOf(untilBestmove(engine, 10000)).value.at("depth"), "1");
+}
+
+// One root move is searched to the depth asked, not cut short as a forced move is under a clock.
+TEST(ClientRequests, OneSearchMoveIsSearchedToTheDepthAsked) {
+    EngineProcess engine;
+    start(engine);
+    sendLine(engine, "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9");
+    sendLine(engine, "go depth 12 searchmoves a2a3");
+    const Lines lines = untilBestmove(engine, 120000);
+    EXPECT_EQ(finalLineOf(lines).value.at("depth"), "12");
+    EXPECT_TRUE(startsWith(lines.back(), "bestmove a2a3")) << lines.back();
+}
+
+// The closing line gives the depth of the line it prints: that of the last PV line, even when
+// the search stopped in the middle of the next iteration.
+TEST(ClientRequests, ClosingLineHasTheDepthOfItsLine) {
+    EngineProcess engine;
+    start(engine);
+    for (const int nodes : {60000, 150000, 300000, 700000}) {
+        sendLine(engine, Middlegame);
+        sendLine(engine, "go nodes " + std::to_string(nodes));
+        const Lines lines = untilBestmove(engine, 60000);
+        std::string lastPv;
+        for (const std::string& l : lines)
+            if (startsWith(l, "info depth ") && l.find(" seldepth ") == std::string::npos && l.find(" pv ") != std::string::npos)
+                lastPv = l;
+        ASSERT_FALSE(lastPv.empty()) << nodes;
+        const FinalLine f = finalLineOf(lines);
+        EXPECT_EQ(f.value.at("depth"), words(lastPv)[2]) << nodes << ": " << lastPv;
+        EXPECT_EQ(words(f.value.at("pv"))[0], words(lastPv.substr(lastPv.find(" pv ")))[1]) << nodes;
+    }
+}
+
+// Clocks already run out and negative move times: the best move there is, at once.
+TEST(ClientRequests, NegativeClocksAnswerAtOnce) {
+    EngineProcess engine;
+    start(engine);
+    for (const char* go : {"go wtime -2 btime 205 winc 80 binc 80", "go movetime -5", "go wtime -1 btime -1"}) {
+        sendLine(engine, Middlegame);
+        const auto sent = Clock::now();
+        sendLine(engine, go);
+        const Lines lines = untilBestmove(engine, 2000);
+        EXPECT_LE(msSince(sent), 50) << go;
+        expectLegalBestmove(lines, MiddlegameFen, go);
+    }
+}
+
+// A forced move under a clock is played at once.
+TEST(ClientRequests, OneLegalMoveUnderAClockAnswersAtOnce) {
+    EngineProcess engine;
+    start(engine);
+    sendLine(engine, "position fen 7k/8/8/8/8/8/R7/K5R1 b - - 0 1");
+    const auto sent = Clock::now();
+    sendLine(engine, "go wtime 10000 btime 10000");
+    const Lines lines = untilBestmove(engine, 2000);
+    EXPECT_LE(msSince(sent), 50);
+    EXPECT_TRUE(startsWith(lines.back(), "bestmove h8h7")) << lines.back();
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST(Protocol, MiscountedCommandsPrintNothing) {
         "trans x", "simple", "simple 1 2", "eval", "eval 1 2", "complex", "complex 1 2", "pgo", "pgo a b",
         "setoption", "setoption name", "setoption name Hash", "setoption name Hash value",
         "setoption x Hash value 16", "setoption name Foo value 3", "setoption name Clear", "position",
-        "position foo", "go", "", "   ", "//", "\t", "\r", "ucinewgame now", "debug on", "register later", "isready/x",
+        "position foo", "", "   ", "//", "\t", "\r", "ucinewgame now", "debug on", "register later", "isready/x",
     };
     std::string input;
     for (const char* line : ignored) input += std::string(line) + "\n";
