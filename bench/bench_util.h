@@ -20,6 +20,7 @@ inline Engine& benchEngine() {
     static Engine* e = [] {
         Engine* made = new Engine();
         startUp(*made, BenchHashMB);
+        made->shared.pollInput = nullptr;  // a benchmark's searches read no input
         return made;
     }();
     return *e;

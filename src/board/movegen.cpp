@@ -205,7 +205,10 @@ template <Colour Us> int generateRootMoves(Position& pos, Move* list) {
 }
 
 // Moves are tested before they are made, and the last ply is counted, not made.
-template <Colour Us> uint64_t perft(Position& pos, int depth) {
+namespace {
+
+// The count, with or without a control (the plain one pays nothing for it).
+template <Colour Us, bool Controlled> uint64_t countLeaves(Position& pos, int depth, WalkControl* control) {
     constexpr Colour Them = opposite(Us);
     Move list[MaxMoves];
     int total;
@@ -220,16 +223,32 @@ template <Colour Us> uint64_t perft(Position& pos, int depth) {
     if (depth < 2) return total;
     uint64_t leaves = 0;
     for (int i = 0; i < total; i++) {
+        if constexpr (Controlled) {
+            if (--control->countdown <= 0) {
+                control->countdown = control->interval;
+                if (control->stopNow(control->context)) control->stopped = true;
+            }
+            if (control->stopped) break;
+        }
         UndoRecord undo;
         makeMove<Us>(pos, undo, list[i]);
-        leaves += perft<Them>(pos, depth - 1);
+        leaves += countLeaves<Them, Controlled>(pos, depth - 1, control);
         unmakeMove<Us>(pos, undo, list[i]);
     }
     return leaves;
 }
 
+}  // namespace
+
+template <Colour Us> uint64_t perft(Position& pos, int depth) { return countLeaves<Us, false>(pos, depth, nullptr); }
+
 uint64_t perft(Position& pos, int depth) {
     return pos.turn == White ? perft<White>(pos, depth) : perft<Black>(pos, depth);
+}
+
+uint64_t perft(Position& pos, int depth, WalkControl& control) {
+    return pos.turn == White ? countLeaves<White, true>(pos, depth, &control)
+                             : countLeaves<Black, true>(pos, depth, &control);
 }
 
 int inList(int count, int value, const int* array) {

@@ -22,4 +22,16 @@ template <Colour Us> int isLegalOutOfCheck(Position& pos, Move m);
 template <Colour Us> uint64_t perft(Position& pos, int depth);
 uint64_t perft(Position& pos, int depth);  // for the side to move
 
+// What lets a long count be ended from outside: every `interval` inner nodes the count asks
+// stopNow, and once it says yes the count unwinds with the leaves counted so far.
+struct WalkControl {
+    bool (*stopNow)(void* context);
+    void* context;
+    int interval;
+    int countdown;
+    bool stopped;
+};
+// perft for the side to move under a control; control.stopped tells whether it was cut short.
+uint64_t perft(Position& pos, int depth, WalkControl& control);
+
 int inList(int count, int value, const int* array);

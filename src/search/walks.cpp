@@ -10,6 +10,16 @@
 
 namespace {
 
+// The walk's poll, at the search's interval: true when the walk must end.
+bool walkStopped(Worker& w) {
+    SearchShared& sh = w.shared;
+    if (--w.pollCountdown <= 0) {
+        w.pollCountdown = PollInterval;
+        if (sh.pollInput) sh.pollInput(sh.pollContext);
+    }
+    return sh.stop != 0;
+}
+
 template <Colour Us> void walkComplexFor(Worker& w, int n, int ply) {
     constexpr Colour Them = opposite(Us);
     Position& pos = w.pos;
@@ -20,6 +30,7 @@ template <Colour Us> void walkComplexFor(Worker& w, int n, int ply) {
     Move bad[MaxMoves];
     initMovePicker<Us>(w, NoMove, ply, picker, inCheck, moves, scores);
     while (Move m = nextMove<Us>(w, moves, picker, scores, bad)) {
+        if (n >= 2 && walkStopped(w)) return;
         UndoRecord undo;
         makeMove<Us>(pos, undo, m);
         if (n < 2)
@@ -46,6 +57,7 @@ template <Colour Us> void walkEvalFor(Worker& w, int n, int ply) {
     Move bad[MaxMoves];
     initMovePicker<Us>(w, NoMove, ply, picker, inCheck, moves, scores);
     while (Move m = nextMove<Us>(w, moves, picker, scores, bad)) {
+        if (walkStopped(w)) return;
         UndoRecord undo;
         makeMove<Us>(pos, undo, m);
         walkEvalFor<Them>(w, n - 1, ply + 1);

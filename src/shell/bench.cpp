@@ -78,20 +78,35 @@ uint64_t benchSearch(Engine& e, const BenchCase& c) {
     request.depth = c.depth;
     // Thread 0 alone, whatever the Threads option says: the count is the signature.
     beginSearch(e.pool, e.shared, e.game, request, 1);
-    w.pollCountdown = INT32_MAX;  // no input is read: the count is the search's alone
     muteOutput(1);
     w.pos.turn == White ? deepen<White>(w) : deepen<Black>(w);
     muteOutput(0);
     return w.nodes;
 }
 
+namespace {
+
+// The bench's searches are silent, but what their polls answer ("readyok") is not.
+void benchPoll(void* context) {
+    muteOutput(0);
+    pollInput(*static_cast<Engine*>(context));
+    muteOutput(1);
+}
+
+}  // namespace
+
 void benchCommand(Engine& e, int, Tokens) {
     static Position saved;  // the game goes on after the bench
     saved = e.game;
+    // Polled like a search ("stop", "quit" and the end of input end it) where there is input
+    // to read; started from the command line it reads none.
+    void (*const poll)(void*) = e.shared.pollInput;
+    if (poll) e.shared.pollInput = benchPoll;
     const int sizeMB = e.table.sizeMB;
     transResize(e.table, BenchHashMB);
     const int start = clockMs();
     uint64_t total = 0;
+    bool cut = false;
     for (int i = 0; i < benchCaseCount(); ++i) {
         const BenchCase& c = benchCases[i];
         const uint64_t nodes = benchSearch(e, c);
@@ -100,9 +115,14 @@ void benchCommand(Engine& e, int, Tokens) {
         moveText(mainWorker(e.pool).bestMove, best);
         printLine("%2d/%d depth %2d nodes %10" PRIu64 " bestmove %-5s %s", i + 1, benchCaseCount(), c.depth, nodes, best,
                   c.fen);
+        // A search ended by a command before its depth: the bench goes no further.
+        cut = mainWorker(e.pool).completedDepth < e.shared.limits.maxDepth;
+        if (cut) break;
     }
+    e.shared.pollInput = poll;
     const int elapsed = clockMs() - start;
     printLine("%" PRIu64 " nodes %" PRIu64 " nps", total, total * 1000 / static_cast<uint64_t>(elapsed > 0 ? elapsed : 1));
+    if (cut) printLine("info string stopped: the counts are of the part searched");
     transResize(e.table, sizeMB);
     e.game = saved;
     clearHistory(mainWorker(e.pool).history);

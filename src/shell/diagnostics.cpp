@@ -37,6 +37,19 @@ int walkDepth(const char* token) {
     return depth > shellLimits.walkDepth ? shellLimits.walkDepth : depth;
 }
 
+// A walk polls the input as a search does: "isready" is answered, and "stop", "quit" or the
+// end of the input end it.
+bool walkShouldStop(void* context) {
+    Engine& e = *static_cast<Engine*>(context);
+    pollInput(e);
+    return e.shared.stop != 0;
+}
+
+// After the counts of a walk that was ended early.
+void reportCut(const Engine& e) {
+    if (e.shared.stop) printLine("info string stopped: the counts are of the part walked");
+}
+
 // On thread 0's worker, over a copy of the game.
 void timedWalk(Engine& e, Walk walk, int depth) {
     resetSearch(e.shared);
@@ -48,7 +61,11 @@ void timedWalk(Engine& e, Walk walk, int depth) {
     int start = clockMs();
     switch (walk) {
     case Walk::Eval: walkEval(w, depth, 0); break;
-    case Walk::Simple: w.nodes = perft(w.pos, depth); break;
+    case Walk::Simple: {
+        WalkControl control{walkShouldStop, &e, PollInterval, PollInterval, false};
+        w.nodes = perft(w.pos, depth, control);
+        break;
+    }
     case Walk::Complex: walkComplex(w, depth, 0); break;
     }
     int elapsed = clockMs() - start;
@@ -58,6 +75,7 @@ void timedWalk(Engine& e, Walk walk, int depth) {
     printLine("knps......................... %10" PRIu64, nodes / static_cast<uint64_t>(elapsed + 1));
     if (walk == Walk::Eval)
         printLine("score........................ %10d", static_cast<int32_t>(static_cast<uint32_t>(w.benchScore)));
+    reportCut(e);
 }
 
 int castlingRight(const Position& pos, Square king, Square rook) { return pos.moved[king] == 0 && pos.moved[rook] == 0; }
@@ -124,11 +142,13 @@ void perftCommand(Engine& e, int, Tokens tokens) {
     rebuildPosition(pos);
     Move moves[MaxMoves];
     const int n = pos.turn == White ? generateRootMoves<White>(pos, moves) : generateRootMoves<Black>(pos, moves);
+    resetSearch(e.shared);
+    WalkControl control{walkShouldStop, &e, PollInterval, PollInterval, false};
     uint64_t total = 0;
-    for (int i = 0; i < n && depth >= 1; ++i) {
+    for (int i = 0; i < n && depth >= 1 && !control.stopped; ++i) {
         UndoRecord undo;
         pos.turn == White ? makeMove<White>(pos, undo, moves[i]) : makeMove<Black>(pos, undo, moves[i]);
-        const uint64_t count = depth == 1 ? 1 : perft(pos, depth - 1);
+        const uint64_t count = depth == 1 ? 1 : perft(pos, depth - 1, control);
         pos.turn == White ? unmakeMove<Black>(pos, undo, moves[i]) : unmakeMove<White>(pos, undo, moves[i]);
         total += count;
         char text[6];
@@ -137,6 +157,7 @@ void perftCommand(Engine& e, int, Tokens tokens) {
     }
     printLine("%s", "");
     printLine("Nodes searched: %" PRIu64, total);
+    reportCut(e);
 }
 
 void transCommand(Engine& e, int, Tokens) {

@@ -7,10 +7,12 @@ int main(int argc, char** argv) {
     static Engine engine;  // the helper threads hold it until shutDown
     startUp(engine, DefaultHashMB);
     // "kestrin bench": the signature search, then exit; testers run it from the command line.
-    if (argc > 1 && std::strcmp(argv[1], "bench") == 0)
+    if (argc > 1 && std::strcmp(argv[1], "bench") == 0) {
+        engine.shared.pollInput = nullptr;  // no protocol on the command line: nothing to read
         benchCommand(engine, 1, nullptr);
-    else
+    } else {
         readingCycle(engine);
+    }
     shutDown(engine);
     return 0;
 }

@@ -14,8 +14,8 @@
 //  - walks ("eval", "simple", "complex") go at most 2 plies deep;
 //  - "Hash" gets at most 16 MB (the table starts at 16 MB);
 //  - "go" searches at most 3 plies (shellLimits.goDepth bounds the request);
-//  - a search reads the rest of the input at its first poll, finds its end there and
-//    stops, so every search, "infinite" and "ponder" too, ends at its first poll; the link
+//  - a search, a walk or the bench reads the rest of the input at its first poll, finds its
+//    end there and stops, so each of them, "infinite" and "ponder" too, ends at its first poll; the link
 //    wraps resetWorker (-Wl,--wrap) so that thread 0's first poll comes after FuzzPollNodes
 //    nodes instead of the engine's interval.
 #include <cstdint>

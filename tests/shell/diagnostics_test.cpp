@@ -75,7 +75,7 @@ TEST(Diagnostics, SimpleCountsReferencePerfts) {
         expected.push_back("keys 0");  // the walk leaves the position as it found it
     }
     ASSERT_GT(expected.size(), 20u);
-    Lines out = engineOutput(input, 120000);
+    Lines out = engineOutputLineByLine(input, 120000);
     Lines seen;
     for (const std::string& l : out) {
         if (l.rfind("nodes.", 0) == 0) seen.push_back(displayValue({l}, "nodes"));
@@ -85,7 +85,7 @@ TEST(Diagnostics, SimpleCountsReferencePerfts) {
 }
 
 TEST(Diagnostics, SimpleFiguresOfTheMoveGenerator) {
-    Lines out = engineOutput(
+    Lines out = engineOutputLineByLine(
         "simple 1\nsimple 2\nsimple 3\nsimple 4\nsimple 0\nsimple -3\n"
         "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\n"
         "simple 1\nsimple 2\nsimple 3\n"

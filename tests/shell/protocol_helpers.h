@@ -44,6 +44,46 @@ inline Lines engineOutput(const std::string& input, int timeoutMs = 20000) {
     return Lines(run.lines.begin() + 3, run.lines.end());
 }
 
+// What the engine printed for each line of the input, one line at a time: a walk reads the
+// input while it runs (a line sent during it is taken as a command to a running walk), so each
+// line goes only once the one before has printed its last line ("knps" for a walk, the
+// readyok of an "isready" sent after any other command).
+inline Lines engineOutputLineByLine(const std::string& input, int timeoutMs = 60000) {
+    EngineProcess engine;
+    EXPECT_TRUE(startEngine(engine));
+    waitFor(engine, "Kestrin", timeoutMs);
+    std::string empty;
+    readLine(engine, empty, timeoutMs);
+    Lines out;
+    size_t from = 0;
+    while (from < input.size()) {
+        const size_t end = input.find('\n', from);
+        const std::string line = input.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        from = end == std::string::npos ? input.size() : end + 1;
+        sendLine(engine, line);
+        const bool walk = line.rfind("simple", 0) == 0 || line.rfind("complex", 0) == 0 || line.rfind("eval", 0) == 0;
+        bool found = false;
+        Lines got;
+        if (walk) {
+            got = waitFor(engine, "knps", timeoutMs, &found);
+        } else {
+            sendLine(engine, "isready");
+            got = waitFor(engine, "readyok", timeoutMs, &found);
+            if (found) got.pop_back();
+        }
+        EXPECT_TRUE(found) << "no end of the output of " << line;
+        out.insert(out.end(), got.begin(), got.end());
+        // The score line of "eval" follows its knps line.
+        if (walk && line.rfind("eval", 0) == 0) {
+            std::string score;
+            if (readLine(engine, score, timeoutMs)) out.push_back(score);
+        }
+    }
+    sendLine(engine, "quit");
+    EXPECT_EQ(waitExit(engine, timeoutMs), 0);
+    return out;
+}
+
 // A display line's value by its label ("keys", "static score", ...), from the last line
 // carrying that label; "?" when there is none.
 inline std::string displayValue(const Lines& lines, const std::string& label) {
