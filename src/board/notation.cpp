@@ -147,8 +147,11 @@ int fieldNumber(std::string_view field) {
 template <Colour Us> Move matchMoveText(Position& pos, const char* text) {
     Move list[MaxMoves];
     int n = generateRootMoves<Us>(pos, list);
+    // Nothing may follow the move: "e2e4x" names no move.
+    const size_t length = std::strlen(text);
     for (int i = 0; i < n; ++i) {
         Move m = list[i];
+        if (length != (movePromotion(m) ? 5u : 4u)) continue;
         int from = moveFrom(m), to = moveTo(m);
         if (text[0] != fileLetter(from) || text[1] != rankDigit(from) || text[2] != fileLetter(to) ||
             text[3] != rankDigit(to))

@@ -353,4 +353,5 @@ void setOptionCommand(Engine& e, int n, Tokens tokens, const char* line) {
         }
         return;
     }
+    printLine("info string unknown option: %s", setting.name);
 }

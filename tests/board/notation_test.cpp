@@ -316,9 +316,9 @@ TEST(ParseMoveText, MatchesLegalMovesByTheirSquares) {
     setFen(StartFen);
     Move m = parseMoveText(pos, "e2e4");
     EXPECT_EQ(m, makeMoveWord(E4, E2, Pawn));
-    EXPECT_EQ(parseMoveText(pos, "g1f3x"), makeMoveWord(F3, G1, Knight));  // trailing text ignored
     EXPECT_EQ(parseMoveText(pos, "g1f3"), makeMoveWord(F3, G1, Knight));
-    for (const char* bad : {"e2e5", "e7e5", "", "e2", "e2e", "E2E4", "g1g3", "xxxx", "e1g1"})
+    // Text after the move makes it no move.
+    for (const char* bad : {"e2e5", "e7e5", "", "e2", "e2e", "E2E4", "g1g3", "xxxx", "e1g1", "g1f3x", "e2e4q", "e2e4 "})
         EXPECT_EQ(parseMoveText(pos, bad), NoMove) << bad;
 }
 

@@ -42,6 +42,9 @@ TEST(Options, HashTakesTheLargestPowerOfTwoWithinRange) {
     std::string input;
     for (const Case& c : cases) input += std::string("setoption name Hash value 32\n") + c.command + "\ntrans\n";
     Lines out = engineOutput(input);
+    // "Hash 100" and "Hash Value 16" name no option, and say so.
+    EXPECT_EQ(std::erase_if(out, [](const std::string& l) { return l.rfind("info string unknown option: ", 0) == 0; }),
+              2u);
     ASSERT_EQ(out.size(), 4 * std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];

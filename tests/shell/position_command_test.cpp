@@ -203,8 +203,8 @@ TEST(PositionCommand, TrailingTextAndCastlingMoves) {
         // After e1g1 the rook stands on f1 and can move; a8b8 shows Black's turn came.
         "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 a8b8 f1f7",
     });
-    EXPECT_EQ(b[0].lines, b[1].lines);
-    EXPECT_EQ(b[0]["keys"], "1");
+    EXPECT_EQ(b[0]["keys"], "0");  // text after the move: refused
+    EXPECT_EQ(b[1]["keys"], "1");
     EXPECT_EQ(b[2]["keys"], "3");
     EXPECT_EQ(castling(b[2]), "0010");
 }

@@ -46,7 +46,7 @@ TEST(Protocol, MiscountedCommandsPrintNothing) {
         "uci extra", "isready now", "quit now", "stop now", "stop", "ponderhit", "ponderhit x", "board x",
         "trans x", "simple", "simple 1 2", "eval", "eval 1 2", "complex", "complex 1 2", "pgo", "pgo a b",
         "setoption", "setoption name", "setoption name Hash", "setoption name Hash value",
-        "setoption x Hash value 16", "setoption name Foo value 3", "setoption name Clear", "position",
+        "setoption x Hash value 16", "position",
         "position foo", "", "   ", "//", "\t", "\r", "ucinewgame now", "debug on", "register later", "isready/x",
     };
     std::string input;
@@ -69,6 +69,41 @@ TEST(Protocol, UnknownCommandWordsAreNamed) {
     input += "isready\n";
     expected.push_back("readyok");
     EXPECT_EQ(engineOutput(input), expected);
+}
+
+// An option name no option has is said, and nothing changes: the table keeps its size.
+TEST(Protocol, UnknownOptionNamesAreNamed) {
+    const Lines out = engineOutput(
+        "setoption name MoveOverhead value 5\nsetoption name Clear\nsetoption name Hash now value 16\n"
+        "setoption name foo bar\ntrans\n");
+    EXPECT_EQ(Lines(out.begin(), out.begin() + 4),
+              (Lines{"info string unknown option: MoveOverhead", "info string unknown option: Clear",
+                     "info string unknown option: Hash now", "info string unknown option: foo bar"}));
+    EXPECT_EQ(displayValue(out, "sizeMB"), "128");
+}
+
+// A move text with anything after the move names no move: it is refused, and the list stops.
+TEST(Protocol, MoveTextsWithJunkAfterTheMoveAreRefused) {
+    struct Case {
+        const char* moves;
+        const char* refused;
+        const char* keys;  // plies played
+    } cases[] = {
+        {"e2e4garbage", "e2e4garbage", "0"},
+        {"e2e4 e7e5x g1f3", "e7e5x", "1"},
+        {"e2e4q", "e2e4q", "0"},
+        {"e2e4 e7e5 g1f3", nullptr, "3"},
+    };
+    for (const Case& c : cases) {
+        const Lines out = engineOutput(std::string("position startpos moves ") + c.moves + "\nboard\n");
+        EXPECT_EQ(countOf(out, std::string("info string illegal move: ") + (c.refused ? c.refused : "")),
+                  c.refused ? 1 : 0)
+            << c.moves;
+        EXPECT_EQ(displayValue(out, "keys"), c.keys) << c.moves;
+    }
+    // A promotion needs its letter, and takes nothing after it.
+    const Lines out = engineOutput("position fen 8/4P3/8/8/8/8/k7/4K3 w - - 0 1 moves e7e8qq\nboard\n");
+    EXPECT_EQ(countOf(out, "info string illegal move: e7e8qq"), 1);
 }
 
 TEST(Protocol, SlashSeparatesTokens) {
