@@ -13,14 +13,13 @@ namespace {
 bool ownsEntries(const TransTable& t) { return t.entries != nullptr && t.entries != t.fallback; }
 
 void useFallback(TransTable& t) {
-    t.sizeMB = 1;
     t.mask = FallbackMask;
     t.size = FallbackMask + 1 + 4;
     t.entries = t.fallback;
 }
 
-TransSlot* allocateEntries(int sizeMB) {
-    const size_t count = static_cast<size_t>(sizeMB) * 65536 + 4;
+TransSlot* allocateEntries(uint64_t entries) {
+    const size_t count = static_cast<size_t>(entries) + 4;
     // calloc hands out zeroed pages lazily: a fresh table is clear without touching it. All-zero
     // words are the atomics' zero values.
     return static_cast<TransSlot*>(std::calloc(count, sizeof(TransSlot)));
@@ -101,41 +100,45 @@ template <Colour Us> void readLine(const TransTable& t, Position& pos, int i, Mo
 
 }  // namespace
 
-int transSizeFor(int megabytes) {
-    if (megabytes > MaxHashMB) megabytes = MaxHashMB;
-    int size = 16;
-    while (size * 2 <= megabytes) size *= 2;
-    return size;
+uint64_t transEntriesFor(int megabytes) {
+    megabytes = megabytes < MinHashMB ? MinHashMB : megabytes > MaxHashMB ? MaxHashMB : megabytes;
+    const uint64_t fit = (uint64_t{static_cast<uint32_t>(megabytes)} << 20) / sizeof(TransSlot);
+    uint64_t entries = 1;
+    while (entries * 2 <= fit) entries *= 2;
+    return entries;
 }
 
-void transAllocate(TransTable& t, int megabytes) {
-    const int wanted = transSizeFor(megabytes);
-    if (ownsEntries(t) && wanted == t.sizeMB) {
+int transMegabytes(const TransTable& t) {
+    constexpr uint64_t MiB = uint64_t{1} << 20;
+    return static_cast<int>(((t.mask + 1) * sizeof(TransSlot) + MiB - 1) / MiB);
+}
+
+uint64_t transAllocate(TransTable& t, int megabytes) {
+    const uint64_t wanted = transEntriesFor(megabytes);
+    if (ownsEntries(t) && wanted == t.mask + 1) {
         transClear(t);
-        return;
+        return wanted;
     }
     // Halve the request until memory is found. The old array goes only when the new one cannot
     // be had beside it; with nothing at all the record's own small table takes over.
-    for (int sizeMB = wanted; sizeMB >= 16; sizeMB /= 2) {
-        TransSlot* entries = allocateEntries(sizeMB);
-        if (entries == nullptr && ownsEntries(t)) {
+    for (uint64_t entries = wanted; entries >= transEntriesFor(MinHashMB); entries /= 2) {
+        TransSlot* slots = allocateEntries(entries);
+        if (slots == nullptr && ownsEntries(t)) {
             std::free(t.entries);
             useFallback(t);
-            entries = allocateEntries(sizeMB);
+            slots = allocateEntries(entries);
         }
-        if (entries == nullptr) continue;
+        if (slots == nullptr) continue;
         if (ownsEntries(t)) std::free(t.entries);
-        t.entries = entries;
-        t.sizeMB = sizeMB;
-        t.mask = uint64_t{static_cast<uint32_t>(sizeMB)} * 65536 - 1;
-        t.size = uint64_t{static_cast<uint32_t>(sizeMB)} * 65536 + 4;
+        t.entries = slots;
+        t.mask = entries - 1;
+        t.size = entries + 4;
         setDate(t, 0);
-        return;
+        return entries;
     }
     transClear(t);
+    return t.mask + 1;
 }
-
-void transResize(TransTable& t, int megabytes) { transAllocate(t, megabytes); }
 
 void transClear(TransTable& t) {
     setDate(t, 0);

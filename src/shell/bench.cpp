@@ -88,8 +88,8 @@ uint64_t benchSearch(Engine& e, const BenchCase& c) {
 void benchCommand(Engine& e, int, Tokens) {
     static Position saved;  // the game goes on after the bench
     saved = e.game;
-    const int sizeMB = e.table.sizeMB;
-    transResize(e.table, BenchHashMB);
+    const int sizeMB = transMegabytes(e.table);  // asked for again, it gives the same entries
+    transAllocate(e.table, BenchHashMB);
     const int start = clockMs();
     uint64_t total = 0;
     for (int i = 0; i < benchCaseCount(); ++i) {
@@ -103,7 +103,7 @@ void benchCommand(Engine& e, int, Tokens) {
     }
     const int elapsed = clockMs() - start;
     printLine("%" PRIu64 " nodes %" PRIu64 " nps", total, total * 1000 / static_cast<uint64_t>(elapsed > 0 ? elapsed : 1));
-    transResize(e.table, sizeMB);
+    transAllocate(e.table, sizeMB);
     e.game = saved;
     clearHistory(mainWorker(e.pool).history);
 }

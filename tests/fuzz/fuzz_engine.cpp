@@ -145,7 +145,7 @@ void checkPosition() {
     int inCheck = pos.turn == White ? attackedBy<White>(pos, listOf(pos, Black).king)
                                     : attackedBy<Black>(pos, listOf(pos, White).king);
     if (inCheck) fail("the side not to move is in check");
-    if (engine.table.sizeMB != FuzzHashMB || !engine.table.entries) fail("hash table");
+    if (engine.table.mask + 1 != transEntriesFor(FuzzHashMB) || !engine.table.entries) fail("hash table");
 }
 
 // The game position before a search or a walk: everything but the piece lists, whose

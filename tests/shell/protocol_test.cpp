@@ -11,7 +11,7 @@ namespace {
 const Lines UciReply = {
     "id name Kestrin 10.32f",
     "id author Ostrel",
-    "option name Hash type spin default 128 min 16 max 65536",
+    "option name Hash type spin default 128 min 1 max 65536",
     "option name Moves type spin default 25 min 20 max 30",
     "option name Clear Hash type button",
     "option name Ponder type check default false",
