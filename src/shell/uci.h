@@ -52,7 +52,7 @@ struct BenchCase {
     const char* fen;
     int depth;
 };
-constexpr int BenchHashMB = 32;
+constexpr int BenchHashMB = 16;
 int benchCaseCount();
 const BenchCase& benchCase(int i);
 // One position's search; its node count (the Position is the case's afterwards).
