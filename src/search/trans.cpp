@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "board/attacks.h"
 #include "board/make.h"
@@ -18,11 +21,44 @@ void useFallback(TransTable& t) {
     t.entries = t.fallback;
 }
 
+// Not calloc: its lazily zeroed pages would count as memory only when a search reached them,
+// and the clear that follows touches every page anyway. All-zero words are the atomics' zero values.
 TransSlot* allocateEntries(uint64_t entries) {
-    const size_t count = static_cast<size_t>(entries) + 4;
-    // calloc hands out zeroed pages lazily: a fresh table is clear without touching it. All-zero
-    // words are the atomics' zero values.
-    return static_cast<TransSlot*>(std::calloc(count, sizeof(TransSlot)));
+    return static_cast<TransSlot*>(std::malloc((static_cast<size_t>(entries) + 4) * sizeof(TransSlot)));
+}
+
+// Below this a slice is not worth a thread.
+constexpr size_t ClearSliceBytes = size_t{8} << 20;
+
+// Zeroes the slots in slices, one thread each, as many as the machine runs at once. A thread the
+// system refuses leaves its slices to this one.
+void clearSlots(TransSlot* slots, uint64_t count) {
+    const size_t bytes = static_cast<size_t>(count) * sizeof(TransSlot);
+    const unsigned hardware = std::thread::hardware_concurrency();
+    size_t slices = bytes / ClearSliceBytes;
+    if (slices > hardware) slices = hardware;
+    if (slices <= 1) {
+        std::memset(static_cast<void*>(slots), 0, bytes);
+        return;
+    }
+    const uint64_t perSlice = (count + slices - 1) / slices;
+    auto clearSlice = [slots, count, perSlice](size_t i) {
+        const uint64_t from = i * perSlice, to = from + perSlice < count ? from + perSlice : count;
+        if (from < to) std::memset(static_cast<void*>(slots + from), 0, static_cast<size_t>(to - from) * sizeof(TransSlot));
+    };
+    std::vector<std::thread> helpers;
+    size_t given = 1;  // slice 0 is this thread's
+    helpers.reserve(slices - 1);
+    for (; given < slices; ++given) {
+        try {
+            helpers.emplace_back(clearSlice, given);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    for (size_t i = given; i < slices; ++i) clearSlice(i);
+    clearSlice(0);
+    for (std::thread& h : helpers) h.join();
 }
 
 constexpr uint64_t packData(const TransEntry& e) {
@@ -115,26 +151,19 @@ int transMegabytes(const TransTable& t) {
 
 uint64_t transAllocate(TransTable& t, int megabytes) {
     const uint64_t wanted = transEntriesFor(megabytes);
-    if (ownsEntries(t) && wanted == t.mask + 1) {
-        transClear(t);
-        return wanted;
-    }
-    // Halve the request until memory is found. The old array goes only when the new one cannot
-    // be had beside it; with nothing at all the record's own small table takes over.
-    for (uint64_t entries = wanted; entries >= transEntriesFor(MinHashMB); entries /= 2) {
-        TransSlot* slots = allocateEntries(entries);
-        if (slots == nullptr && ownsEntries(t)) {
-            std::free(t.entries);
-            useFallback(t);
-            slots = allocateEntries(entries);
+    if (!ownsEntries(t) || wanted != t.mask + 1) {
+        // The old entries go first: their contents are lost anyway, and the new ones become
+        // real memory at once. Halve the request until memory is found; with nothing at all
+        // the record's own small table takes over.
+        transFree(t);
+        for (uint64_t entries = wanted; entries >= transEntriesFor(MinHashMB); entries /= 2) {
+            if (TransSlot* slots = allocateEntries(entries)) {
+                t.entries = slots;
+                t.mask = entries - 1;
+                t.size = entries + 4;
+                break;
+            }
         }
-        if (slots == nullptr) continue;
-        if (ownsEntries(t)) std::free(t.entries);
-        t.entries = slots;
-        t.mask = entries - 1;
-        t.size = entries + 4;
-        setDate(t, 0);
-        return entries;
     }
     transClear(t);
     return t.mask + 1;
@@ -142,7 +171,7 @@ uint64_t transAllocate(TransTable& t, int megabytes) {
 
 void transClear(TransTable& t) {
     setDate(t, 0);
-    std::memset(static_cast<void*>(t.entries), 0, static_cast<size_t>(t.size) * sizeof(TransSlot));
+    clearSlots(t.entries, t.size);
 }
 
 void transFree(TransTable& t) {

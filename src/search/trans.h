@@ -62,8 +62,9 @@ uint64_t transEntriesFor(int megabytes);
 // The MiB the table's entries take, rounded up (the smallest tables take less than one).
 int transMegabytes(const TransTable& t);
 // Allocates and clears; returns the entries it got. When memory is short the table falls back
-// to a smaller size, or keeps the one it had; the engine never runs without entries.
+// to a smaller size; the engine never runs without entries.
 uint64_t transAllocate(TransTable& t, int megabytes);
+// Every page touched, split over the machine's threads when the table is large.
 void transClear(TransTable& t);
 void transFree(TransTable& t);
 void setDate(TransTable& t, int d);
