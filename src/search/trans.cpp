@@ -1,5 +1,6 @@
 #include "search/trans.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -25,6 +26,15 @@ void useFallback(TransTable& t) {
 // and the clear that follows touches every page anyway. All-zero words are the atomics' zero values.
 TransSlot* allocateEntries(uint64_t entries) {
     return static_cast<TransSlot*>(std::malloc((static_cast<size_t>(entries) + 4) * sizeof(TransSlot)));
+}
+
+// The largest power of two of entries within the request, clamped to MinHashMB..MaxHashMB.
+uint64_t entriesWithin(int megabytes) {
+    megabytes = megabytes < MinHashMB ? MinHashMB : megabytes > MaxHashMB ? MaxHashMB : megabytes;
+    const uint64_t fit = (uint64_t{static_cast<uint32_t>(megabytes)} << 20) / sizeof(TransSlot);
+    uint64_t entries = 1;
+    while (entries * 2 <= fit) entries *= 2;
+    return entries;
 }
 
 // Below this a slice is not worth a thread.
@@ -136,11 +146,13 @@ template <Colour Us> void readLine(const TransTable& t, Position& pos, int i, Mo
 
 }  // namespace
 
-uint64_t transEntriesFor(int megabytes) {
-    megabytes = megabytes < MinHashMB ? MinHashMB : megabytes > MaxHashMB ? MaxHashMB : megabytes;
-    const uint64_t fit = (uint64_t{static_cast<uint32_t>(megabytes)} << 20) / sizeof(TransSlot);
-    uint64_t entries = 1;
-    while (entries * 2 <= fit) entries *= 2;
+uint64_t transEntriesFor(int megabytes, uint64_t availableBytes) {
+    uint64_t entries = entriesWithin(megabytes);
+    // The table's pages are touched when it is made: more than the system has free would be
+    // taken from other programs, or end the engine.
+    const uint64_t margin = std::max(availableBytes / 8, uint64_t{256} << 20);
+    const uint64_t usable = availableBytes > margin ? availableBytes - margin : 0;
+    while (entries > entriesWithin(MinHashMB) && entries * sizeof(TransSlot) > usable) entries /= 2;
     return entries;
 }
 
@@ -149,14 +161,14 @@ int transMegabytes(const TransTable& t) {
     return static_cast<int>(((t.mask + 1) * sizeof(TransSlot) + MiB - 1) / MiB);
 }
 
-uint64_t transAllocate(TransTable& t, int megabytes) {
-    const uint64_t wanted = transEntriesFor(megabytes);
+uint64_t transAllocate(TransTable& t, int megabytes, uint64_t availableBytes) {
+    const uint64_t wanted = transEntriesFor(megabytes, availableBytes);
     if (!ownsEntries(t) || wanted != t.mask + 1) {
         // The old entries go first: their contents are lost anyway, and the new ones become
         // real memory at once. Halve the request until memory is found; with nothing at all
         // the record's own small table takes over.
         transFree(t);
-        for (uint64_t entries = wanted; entries >= transEntriesFor(MinHashMB); entries /= 2) {
+        for (uint64_t entries = wanted; entries >= entriesWithin(MinHashMB); entries /= 2) {
             if (TransSlot* slots = allocateEntries(entries)) {
                 t.entries = slots;
                 t.mask = entries - 1;

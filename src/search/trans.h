@@ -56,14 +56,19 @@ struct TransTable {
 constexpr int MinHashMB = 1;
 constexpr int MaxHashMB = 65536;
 
+// What the system has free for the table, in bytes; MemoryUnknown when it cannot tell.
+constexpr uint64_t MemoryUnknown = UINT64_MAX;
+
 // The entries a request of this many MiB gives, clamped to MinHashMB..MaxHashMB (the spare
-// entries past the mask not counted).
-uint64_t transEntriesFor(int megabytes);
+// entries past the mask not counted), halved while they would take more than the available
+// bytes less a margin for everything else: an eighth of them, at least 256 MiB. The smallest
+// table is never cut.
+uint64_t transEntriesFor(int megabytes, uint64_t availableBytes = MemoryUnknown);
 // The MiB the table's entries take, rounded up (the smallest tables take less than one).
 int transMegabytes(const TransTable& t);
-// Allocates and clears; returns the entries it got. When memory is short the table falls back
-// to a smaller size; the engine never runs without entries.
-uint64_t transAllocate(TransTable& t, int megabytes);
+// Allocates and clears; returns the entries it got, fewer than transEntriesFor's when the
+// system refused the memory; the engine never runs without entries.
+uint64_t transAllocate(TransTable& t, int megabytes, uint64_t availableBytes = MemoryUnknown);
 // Every page touched, split over the machine's threads when the table is large.
 void transClear(TransTable& t);
 void transFree(TransTable& t);

@@ -89,7 +89,7 @@ void benchCommand(Engine& e, int, Tokens) {
     static Position saved;  // the game goes on after the bench
     saved = e.game;
     const int sizeMB = transMegabytes(e.table);  // asked for again, it gives the same entries
-    transAllocate(e.table, BenchHashMB);
+    resizeTable(e, BenchHashMB);
     const int start = clockMs();
     uint64_t total = 0;
     for (int i = 0; i < benchCaseCount(); ++i) {
@@ -103,7 +103,7 @@ void benchCommand(Engine& e, int, Tokens) {
     }
     const int elapsed = clockMs() - start;
     printLine("%" PRIu64 " nodes %" PRIu64 " nps", total, total * 1000 / static_cast<uint64_t>(elapsed > 0 ? elapsed : 1));
-    transAllocate(e.table, sizeMB);
+    resizeTable(e, sizeMB);
     e.game = saved;
     clearHistory(mainWorker(e.pool).history);
 }

@@ -46,6 +46,19 @@ TEST(TransSize, RequestsInMiBTakeTheLargestPowerOfTwoOfEntriesThatFits) {
         EXPECT_EQ(transEntriesFor(c.request), c.entries) << "request " << c.request;
 }
 
+TEST(TransSize, TheMemoryAvailableLessAMarginCutsTheTable) {
+    // The margin: an eighth of what is available, at least 256 MiB.
+    constexpr uint64_t MiB = uint64_t{1} << 20;
+    struct Case { int request; uint64_t availableMiB; uint64_t entries; };
+    for (Case c : {Case{65536, 24 * 1024, 536870912}, Case{8192, 7 * 1024, 268435456}, Case{8192, 6 * 1024, 134217728},
+                   Case{1024, 1024, 33554432}, Case{1024, 1023, 16777216}, Case{128, 24 * 1024, 4194304},
+                   Case{128, 304, 2097152}, Case{128, 303, 1048576}, Case{128, 100, 32768}, Case{1, 0, 32768},
+                   Case{128, 0, 32768}})
+        EXPECT_EQ(transEntriesFor(c.request, c.availableMiB * MiB), c.entries)
+            << "request " << c.request << ", " << c.availableMiB << " MiB available";
+    EXPECT_EQ(transEntriesFor(65536, MemoryUnknown), 2147483648u);
+}
+
 TEST_F(Trans, AllocationSetsTheGeometryAndClears) {
     EXPECT_EQ(transAllocate(testTable(), 100), 4194304u);
     EXPECT_EQ(transMegabytes(testTable()), 96);
@@ -72,6 +85,9 @@ TEST_F(Trans, AllocationSetsTheGeometryAndClears) {
     transAllocate(testTable(), 1);
     EXPECT_EQ(testTable().mask, 32767u);
     EXPECT_EQ(transMegabytes(testTable()), 1);
+    // A table cut to the memory available.
+    EXPECT_EQ(transAllocate(testTable(), 1024, uint64_t{300} << 20), 1048576u);
+    EXPECT_EQ(testTable().mask, 1048575u);
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
