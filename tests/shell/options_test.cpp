@@ -56,6 +56,36 @@ TEST(Options, HashTakesTheLargestPowerOfTwoWithinRange) {
     }
 }
 
+// The resident memory of a process in KiB, as the system counts it; -1 when it cannot be read.
+long residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (startsWith(line, "VmRSS:")) return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST(Options, HashTableIsResidentOnceMade) {
+    for (int mb : {64, 512}) {
+        EngineProcess engine;
+        ASSERT_TRUE(startEngine(engine));
+        auto answered = [&engine](const std::string& line) {
+            bool found = false;
+            sendLine(engine, line);
+            sendLine(engine, "isready");
+            waitFor(engine, "readyok", 60000, &found);
+            return found;
+        };
+        // The engine with the smallest table: what it takes without one, near enough.
+        ASSERT_TRUE(answered("setoption name Hash value 1"));
+        const long base = residentKiB(engine.pid);
+        ASSERT_GT(base, 0);
+        ASSERT_TRUE(answered("setoption name Hash value " + std::to_string(mb)));
+        const long resident = residentKiB(engine.pid);
+        EXPECT_GE(resident - base, mb * 1024L / 2) << "Hash " << mb << ": " << resident << " KiB, " << base << " without";
+        EXPECT_LE(resident, base + mb * 1024L) << "Hash " << mb << ": " << resident << " KiB, " << base << " without";
+    }
+}
+
 TEST(Options, SpinsAreClampedAndNamesMayHaveSeveralWords) {
     struct Case {
         const char* command;
