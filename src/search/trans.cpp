@@ -54,7 +54,7 @@ void clearSlots(TransSlot* slots, uint64_t count) {
     const uint64_t perSlice = (count + slices - 1) / slices;
     auto clearSlice = [slots, count, perSlice](size_t i) {
         const uint64_t from = i * perSlice, to = from + perSlice < count ? from + perSlice : count;
-        if (from < to) std::memset(static_cast<void*>(slots + from), 0, static_cast<size_t>(to - from) * sizeof(TransSlot));
+        if (from < to) std::memset(static_cast<void*>(slots + from), 0, (to - from) * sizeof(TransSlot));
     };
     std::vector<std::thread> helpers;
     size_t given = 1;  // slice 0 is this thread's

@@ -56,7 +56,7 @@ struct TransTable {
 constexpr int MinHashMB = 1;
 constexpr int MaxHashMB = 65536;
 
-// What the system has free for the table, in bytes; MemoryUnknown when it cannot tell.
+// The memory figure of a system that gives none: nothing is cut to it.
 constexpr uint64_t MemoryUnknown = UINT64_MAX;
 
 // The entries a request of this many MiB gives, clamped to MinHashMB..MaxHashMB (the spare

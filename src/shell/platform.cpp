@@ -6,9 +6,9 @@
 #else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cinttypes>
-#endif
 
 // Windows' C library gives every file inode 0, so there the file index of the handle
 // names the file.

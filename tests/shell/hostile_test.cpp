@@ -245,7 +245,8 @@ TEST_F(Hostile, NumbersFarOutOfRangeForOptions) {
             EXPECT_EQ(entries & (entries - 1), 0) << "Hash value " << c.value;
             // A table cut to the machine is announced.
             const std::string cut = "info string Hash 65536 cut to " + displayValue(out, "sizeMB") + " MiB: ";
-            const auto said = std::count_if(out.begin(), out.end(), [&](const std::string& l) { return startsWith(l, cut); });
+            const auto said =
+                std::count_if(out.begin(), out.end(), [&cut](const std::string& l) { return startsWith(l, cut); });
             EXPECT_EQ(said, entries < 2147483648 ? 1 : 0) << "Hash value " << c.value;
         } else {
             EXPECT_EQ(displayValue(out, "sizeMB"), c.sizeMB) << "Hash value " << c.value;
