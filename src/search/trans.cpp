@@ -1,7 +1,11 @@
 #include "search/trans.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "board/attacks.h"
 #include "board/make.h"
@@ -13,17 +17,58 @@ namespace {
 bool ownsEntries(const TransTable& t) { return t.entries != nullptr && t.entries != t.fallback; }
 
 void useFallback(TransTable& t) {
-    t.sizeMB = 1;
     t.mask = FallbackMask;
     t.size = FallbackMask + 1 + 4;
     t.entries = t.fallback;
 }
 
-TransSlot* allocateEntries(int sizeMB) {
-    const size_t count = static_cast<size_t>(sizeMB) * 65536 + 4;
-    // calloc hands out zeroed pages lazily: a fresh table is clear without touching it. All-zero
-    // words are the atomics' zero values.
-    return static_cast<TransSlot*>(std::calloc(count, sizeof(TransSlot)));
+// Not calloc: its lazily zeroed pages would count as memory only when a search reached them,
+// and the clear that follows touches every page anyway. All-zero words are the atomics' zero values.
+TransSlot* allocateEntries(uint64_t entries) {
+    return static_cast<TransSlot*>(std::malloc((static_cast<size_t>(entries) + 4) * sizeof(TransSlot)));
+}
+
+// The largest power of two of entries within the request, clamped to MinHashMB..MaxHashMB.
+uint64_t entriesWithin(int megabytes) {
+    megabytes = megabytes < MinHashMB ? MinHashMB : megabytes > MaxHashMB ? MaxHashMB : megabytes;
+    const uint64_t fit = (uint64_t{static_cast<uint32_t>(megabytes)} << 20) / sizeof(TransSlot);
+    uint64_t entries = 1;
+    while (entries * 2 <= fit) entries *= 2;
+    return entries;
+}
+
+// Below this a slice is not worth a thread.
+constexpr size_t ClearSliceBytes = size_t{8} << 20;
+
+// Zeroes the slots in slices, one thread each, as many as the machine runs at once. A thread the
+// system refuses leaves its slices to this one.
+void clearSlots(TransSlot* slots, uint64_t count) {
+    const size_t bytes = static_cast<size_t>(count) * sizeof(TransSlot);
+    const unsigned hardware = std::thread::hardware_concurrency();
+    size_t slices = bytes / ClearSliceBytes;
+    if (slices > hardware) slices = hardware;
+    if (slices <= 1) {
+        std::memset(static_cast<void*>(slots), 0, bytes);
+        return;
+    }
+    const uint64_t perSlice = (count + slices - 1) / slices;
+    auto clearSlice = [slots, count, perSlice](size_t i) {
+        const uint64_t from = i * perSlice, to = from + perSlice < count ? from + perSlice : count;
+        if (from < to) std::memset(static_cast<void*>(slots + from), 0, (to - from) * sizeof(TransSlot));
+    };
+    std::vector<std::thread> helpers;
+    size_t given = 1;  // slice 0 is this thread's
+    helpers.reserve(slices - 1);
+    for (; given < slices; ++given) {
+        try {
+            helpers.emplace_back(clearSlice, given);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    for (size_t i = given; i < slices; ++i) clearSlice(i);
+    clearSlice(0);
+    for (std::thread& h : helpers) h.join();
 }
 
 constexpr uint64_t packData(const TransEntry& e) {
@@ -101,45 +146,44 @@ template <Colour Us> void readLine(const TransTable& t, Position& pos, int i, Mo
 
 }  // namespace
 
-int transSizeFor(int megabytes) {
-    if (megabytes > MaxHashMB) megabytes = MaxHashMB;
-    int size = 16;
-    while (size * 2 <= megabytes) size *= 2;
-    return size;
+uint64_t transEntriesFor(int megabytes, uint64_t availableBytes) {
+    uint64_t entries = entriesWithin(megabytes);
+    // The table's pages are touched when it is made: more than the system has free would be
+    // taken from other programs, or end the engine.
+    const uint64_t margin = std::max(availableBytes / 8, uint64_t{256} << 20);
+    const uint64_t usable = availableBytes > margin ? availableBytes - margin : 0;
+    while (entries > entriesWithin(MinHashMB) && entries * sizeof(TransSlot) > usable) entries /= 2;
+    return entries;
 }
 
-void transAllocate(TransTable& t, int megabytes) {
-    const int wanted = transSizeFor(megabytes);
-    if (ownsEntries(t) && wanted == t.sizeMB) {
-        transClear(t);
-        return;
-    }
-    // Halve the request until memory is found. The old array goes only when the new one cannot
-    // be had beside it; with nothing at all the record's own small table takes over.
-    for (int sizeMB = wanted; sizeMB >= 16; sizeMB /= 2) {
-        TransSlot* entries = allocateEntries(sizeMB);
-        if (entries == nullptr && ownsEntries(t)) {
-            std::free(t.entries);
-            useFallback(t);
-            entries = allocateEntries(sizeMB);
+int transMegabytes(const TransTable& t) {
+    constexpr uint64_t MiB = uint64_t{1} << 20;
+    return static_cast<int>(((t.mask + 1) * sizeof(TransSlot) + MiB - 1) / MiB);
+}
+
+uint64_t transAllocate(TransTable& t, int megabytes, uint64_t availableBytes) {
+    const uint64_t wanted = transEntriesFor(megabytes, availableBytes);
+    if (!ownsEntries(t) || wanted != t.mask + 1) {
+        // The old entries go first: their contents are lost anyway, and the new ones become
+        // real memory at once. Halve the request until memory is found; with nothing at all
+        // the record's own small table takes over.
+        transFree(t);
+        for (uint64_t entries = wanted; entries >= entriesWithin(MinHashMB); entries /= 2) {
+            if (TransSlot* slots = allocateEntries(entries)) {
+                t.entries = slots;
+                t.mask = entries - 1;
+                t.size = entries + 4;
+                break;
+            }
         }
-        if (entries == nullptr) continue;
-        if (ownsEntries(t)) std::free(t.entries);
-        t.entries = entries;
-        t.sizeMB = sizeMB;
-        t.mask = uint64_t{static_cast<uint32_t>(sizeMB)} * 65536 - 1;
-        t.size = uint64_t{static_cast<uint32_t>(sizeMB)} * 65536 + 4;
-        setDate(t, 0);
-        return;
     }
     transClear(t);
+    return t.mask + 1;
 }
-
-void transResize(TransTable& t, int megabytes) { transAllocate(t, megabytes); }
 
 void transClear(TransTable& t) {
     setDate(t, 0);
-    std::memset(static_cast<void*>(t.entries), 0, static_cast<size_t>(t.size) * sizeof(TransSlot));
+    clearSlots(t.entries, t.size);
 }
 
 void transFree(TransTable& t) {

@@ -31,6 +31,7 @@ struct TransSlot {
     std::atomic<uint64_t> data;    // move, lower bound, upper bound
     std::atomic<uint64_t> depths;  // move, lower and upper depth, deepest, date
 };
+static_assert(sizeof(TransSlot) == 24, "the Hash option's sizes assume 24-byte entries");
 
 // Entries of the table that lives inside the record: what a table is made of before the first
 // allocation, and when not even the smallest one can be had, so that probing and storing
@@ -43,23 +44,32 @@ struct TransTable {
     }
     TransTable(const TransTable&) = delete;
     TransTable& operator=(const TransTable&) = delete;
-    int sizeMB = 1;             // 16..65536, a power of two
-    uint64_t size = FallbackMask + 1 + 4;  // sizeMB * 65536 + 4 entries: the last bucket stays inside
-    uint64_t mask = FallbackMask;          // sizeMB * 65536 - 1
+    uint64_t size = FallbackMask + 1 + 4;  // mask + 1 + 4 entries: the last bucket stays inside
+    uint64_t mask = FallbackMask;          // a power of two less one
     TransSlot* entries = fallback;
     int currentDate = 0;        // 0..255
     int age[256] = {};          // age[d]: how many searches ago date d was current
     TransSlot fallback[FallbackMask + 1 + 4] = {};
 };
 
+// "Hash" is in MiB: the table takes the largest power of two of entries that fits in it.
+constexpr int MinHashMB = 1;
 constexpr int MaxHashMB = 65536;
 
-// The table size a request gives: clamped to 16..MaxHashMB, then the largest power of two not above it.
-int transSizeFor(int megabytes);
-// Allocates and clears. When memory is short the table falls back to a smaller size, or keeps
-// the one it had; the engine never runs without entries.
-void transAllocate(TransTable& t, int megabytes);
-void transResize(TransTable& t, int megabytes);
+// The memory figure of a system that gives none: nothing is cut to it.
+constexpr uint64_t MemoryUnknown = UINT64_MAX;
+
+// The entries a request of this many MiB gives, clamped to MinHashMB..MaxHashMB (the spare
+// entries past the mask not counted), halved while they would take more than the available
+// bytes less a margin for everything else: an eighth of them, at least 256 MiB. The smallest
+// table is never cut.
+uint64_t transEntriesFor(int megabytes, uint64_t availableBytes = MemoryUnknown);
+// The MiB the table's entries take, rounded up (the smallest tables take less than one).
+int transMegabytes(const TransTable& t);
+// Allocates and clears; returns the entries it got, fewer than transEntriesFor's when the
+// system refused the memory; the engine never runs without entries.
+uint64_t transAllocate(TransTable& t, int megabytes, uint64_t availableBytes = MemoryUnknown);
+// Every page touched, split over the machine's threads when the table is large.
 void transClear(TransTable& t);
 void transFree(TransTable& t);
 void setDate(TransTable& t, int d);

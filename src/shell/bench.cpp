@@ -102,8 +102,8 @@ void benchCommand(Engine& e, int, Tokens) {
     // to read; started from the command line it reads none.
     void (*const poll)(void*) = e.shared.pollInput;
     if (poll) e.shared.pollInput = benchPoll;
-    const int sizeMB = e.table.sizeMB;
-    transResize(e.table, BenchHashMB);
+    const int sizeMB = transMegabytes(e.table);  // asked for again, it gives the same entries
+    resizeTable(e, BenchHashMB);
     const int start = clockMs();
     uint64_t total = 0;
     bool cut = false;
@@ -123,7 +123,7 @@ void benchCommand(Engine& e, int, Tokens) {
     const int elapsed = clockMs() - start;
     printLine("%" PRIu64 " nodes %" PRIu64 " nps", total, total * 1000 / static_cast<uint64_t>(elapsed > 0 ? elapsed : 1));
     if (cut) printLine("info string stopped: the counts are of the part searched");
-    transResize(e.table, sizeMB);
+    resizeTable(e, sizeMB);
     e.game = saved;
     clearHistory(mainWorker(e.pool).history);
 }

@@ -162,7 +162,7 @@ void perftCommand(Engine& e, int, Tokens tokens) {
 
 void transCommand(Engine& e, int, Tokens) {
     const TransTable& t = e.table;
-    printLine("sizeMB....................... %10d", t.sizeMB);
+    printLine("sizeMB....................... %10d", transMegabytes(t));
     printLine("size......................... %10" PRIu64, t.size);
     printLine("mask......................... %10" PRIu64, t.mask);
     printLine("current date................. %10d", t.currentDate);

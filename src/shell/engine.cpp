@@ -1,9 +1,12 @@
 #include "shell/engine.h"
 
+#include <cinttypes>
+
 #include "board/tables.h"
 #include "eval/eval.h"
 #include "search/history.h"
 #include "shell/io.h"
+#include "shell/platform.h"
 #include "shell/uci.h"
 
 ShellLimits shellLimits;
@@ -15,13 +18,27 @@ void startUp(Engine& e, int hashMB) {
     e.shared.clock = clockMs;
     e.shared.pollInput = [](void* context) { pollInput(*static_cast<Engine*>(context)); };
     e.shared.pollContext = &e;
-    transAllocate(e.table, hashMB);
+    resizeTable(e, hashMB);
     setThreadCount(e.pool, e.shared, 1);  // thread 0's worker with its evaluation caches
     setStartPosition(e.game);
     resetSearch(e.shared);
     rebuildPosition(e.game);
     clearHistory(mainWorker(e.pool).history);
     printLine("\n%s\n", EngineName);
+}
+
+void resizeTable(Engine& e, int megabytes) {
+    uint64_t available = MemoryUnknown;
+    // The table's own pages are freed before the new ones are taken.
+    if (availableMemory(available)) available += e.table.size * sizeof(TransSlot);
+    const uint64_t fitted = transEntriesFor(megabytes, available);
+    const uint64_t granted = transAllocate(e.table, megabytes, available);
+    if (granted < fitted)
+        printLine("info string Hash %d cut to %d MiB: no more memory could be allocated", megabytes,
+                  transMegabytes(e.table));
+    else if (fitted < transEntriesFor(megabytes))
+        printLine("info string Hash %d cut to %d MiB: the system has %" PRIu64 " MiB free", megabytes,
+                  transMegabytes(e.table), available >> 20);
 }
 
 void readingCycle(Engine& e) {

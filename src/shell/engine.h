@@ -23,6 +23,9 @@ struct Engine {
 // Start-up in the engine's fixed order, with the table requested at hashMB (128 for the
 // engine), ending with the banner.
 void startUp(Engine& e, int hashMB);
+// The table for a "Hash" request, cut to the memory the system has free; an info string says
+// so when it is smaller than the request alone would give.
+void resizeTable(Engine& e, int megabytes);
 // Dispatches standard input in the normal mode until quit is set.
 void readingCycle(Engine& e);
 // Frees the table, the workers and their threads.

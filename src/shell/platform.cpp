@@ -5,7 +5,10 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
+
+#include <cinttypes>
 
 // Windows' C library gives every file inode 0, so there the file index of the handle
 // names the file.
@@ -23,4 +26,33 @@ bool fileKeyOf(std::FILE* file, FileKey& key) {
     key.index = static_cast<uint64_t>(info.st_ino);
 #endif
     return true;
+}
+
+// Linux's MemAvailable counts the caches it would drop; sysconf's free pages do not, so they
+// are only the fallback of a kernel without it.
+bool availableMemory(uint64_t& bytes) {
+#ifdef _WIN32
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) return false;
+    bytes = status.ullAvailPhys;
+    return true;
+#else
+    if (std::FILE* info = std::fopen("/proc/meminfo", "r")) {
+        char line[128];
+        uint64_t kib = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, info))
+            found = std::sscanf(line, "MemAvailable: %" SCNu64 " kB", &kib) == 1;
+        std::fclose(info);
+        if (found) {
+            bytes = kib * 1024;
+            return true;
+        }
+    }
+    const long pages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return false;
+    bytes = static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+    return true;
+#endif
 }

@@ -1,5 +1,6 @@
-// The one thing the shell asks of the system besides standard input (input.cpp): which
-// file an open stream reads, so that a command file is not run again from inside itself.
+// What the shell asks of the system besides standard input (input.cpp): which file an open
+// stream reads, so that a command file is not run again from inside itself, and how much
+// memory is free for the table.
 #pragma once
 
 #include <cstdint>
@@ -12,3 +13,7 @@ struct FileKey {
 
 // Same key, same file, however the file was named. False when the system cannot tell.
 bool fileKeyOf(std::FILE* file, FileKey& key);
+
+// The memory the system could give now without taking it from others, in bytes. False when
+// the system cannot tell.
+bool availableMemory(uint64_t& bytes);

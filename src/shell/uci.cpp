@@ -148,8 +148,8 @@ void setThreads(Engine& e, int n) {
 
 // Announced by "uci" in this order, with their defaults (the values a GUI resets to).
 const Option options[] = {
-    {"Hash", OptionType::Spin, DefaultHashMB, 16, MaxHashMB,
-     [](Engine& e, int mb) { transResize(e.table, clamp(mb, 16, shellLimits.hashMB)); }},
+    {"Hash", OptionType::Spin, DefaultHashMB, MinHashMB, MaxHashMB,
+     [](Engine& e, int mb) { resizeTable(e, clamp(mb, MinHashMB, shellLimits.hashMB)); }},
     {"Moves", OptionType::Spin, DefaultMoves, 20, 30, [](Engine& e, int moves) { e.shared.options.moves = moves; }},
     {"Clear Hash", OptionType::Button, 0, 0, 0, [](Engine& e, int) { transClear(e.table); }},
     // Announced so that GUIs let the engine ponder; the search needs nothing of it.

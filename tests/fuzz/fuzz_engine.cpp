@@ -145,7 +145,10 @@ void checkPosition() {
     int inCheck = pos.turn == White ? attackedBy<White>(pos, listOf(pos, Black).king)
                                     : attackedBy<Black>(pos, listOf(pos, White).king);
     if (inCheck) fail("the side not to move is in check");
-    if (engine.table.sizeMB != FuzzHashMB || !engine.table.entries) fail("hash table");
+    const uint64_t entries = engine.table.mask + 1;
+    if (entries & (entries - 1) || entries < transEntriesFor(MinHashMB) || entries > transEntriesFor(FuzzHashMB) ||
+        engine.table.size != entries + 4 || !engine.table.entries)
+        fail("hash table");
 }
 
 // The game position before a search or a walk: everything but the piece lists, whose
@@ -172,9 +175,11 @@ void checkGameKept(const char* command) {
 
 // Everything start-up leaves behind, again.
 void resetEngine() {
-    // Only a search writes the table, and each starts with a reset (walks too, which is
-    // harmless): a table no search has seen since its last clearing stays as it is.
-    if (searchStarted) transClear(engine.table);
+    // A smaller table that an input asked for is made anew at the start-up size. Only a search
+    // writes the table, and each starts with a reset (walks too, which is harmless): a table no
+    // search has seen since its last clearing stays as it is.
+    if (engine.table.mask + 1 != transEntriesFor(FuzzHashMB)) transAllocate(engine.table, FuzzHashMB);
+    else if (searchStarted) transClear(engine.table);
     resetInput();
     engine.shared.options = SearchOptions{};
     setThreadCount(engine.pool, engine.shared, 1);

@@ -86,6 +86,8 @@ TEST(Threads, OneThreadPrintsWhatTheEngineBeforeThreadsPrinted) {
         // One case after a change of the thread count and back: the workers made anew search alike.
         start(engine, i == 0 ? 3 : 1);
         if (i == 0) sendLine(engine, "setoption name Threads value 1");
+        // The table the lines were recorded with: 2^23 entries.
+        sendLine(engine, "setoption name Hash value 256");
         for (const std::string& c : cases[i].first) sendLine(engine, c);
         Lines got;
         for (const std::string& l : untilBestmove(engine, 60000))

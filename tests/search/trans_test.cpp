@@ -36,26 +36,42 @@ protected:
     }
 };
 
-TEST(TransSize, RequestsBecomePowersOfTwoWithinTheLimits) {
-    struct Case { int request; int sizeMB; };
-    for (Case c : {Case{100, 64}, Case{10, 16}, Case{5000, 4096}, Case{100000, 65536}, Case{16, 16}, Case{31, 16}, Case{32, 32},
-                   Case{1023, 512}, Case{1024, 1024}, Case{128, 128}, Case{0, 16}, Case{-7, 16}})
-        EXPECT_EQ(transSizeFor(c.request), c.sizeMB) << "request " << c.request;
+TEST(TransSize, RequestsInMiBTakeTheLargestPowerOfTwoOfEntriesThatFits) {
+    struct Case { int request; uint64_t entries; };
+    for (Case c : {Case{100, 4194304}, Case{96, 4194304}, Case{95, 2097152}, Case{128, 4194304}, Case{256, 8388608},
+                   Case{192, 8388608}, Case{32, 1048576}, Case{16, 524288}, Case{10, 262144}, Case{6, 262144},
+                   Case{5, 131072}, Case{3, 131072}, Case{2, 65536}, Case{1, 32768}, Case{0, 32768}, Case{-7, 32768},
+                   Case{5000, 134217728}, Case{49151, 1073741824}, Case{49152, 2147483648},
+                   Case{65536, 2147483648}, Case{100000, 2147483648}})
+        EXPECT_EQ(transEntriesFor(c.request), c.entries) << "request " << c.request;
+}
+
+TEST(TransSize, TheMemoryAvailableLessAMarginCutsTheTable) {
+    // The margin: an eighth of what is available, at least 256 MiB.
+    constexpr uint64_t MiB = uint64_t{1} << 20;
+    struct Case { int request; uint64_t availableMiB; uint64_t entries; };
+    for (Case c : {Case{65536, 24 * 1024, 536870912}, Case{8192, 7 * 1024, 268435456}, Case{8192, 6 * 1024, 134217728},
+                   Case{1024, 1024, 33554432}, Case{1024, 1023, 16777216}, Case{128, 24 * 1024, 4194304},
+                   Case{128, 304, 2097152}, Case{128, 303, 1048576}, Case{128, 100, 32768}, Case{1, 0, 32768},
+                   Case{128, 0, 32768}})
+        EXPECT_EQ(transEntriesFor(c.request, c.availableMiB * MiB), c.entries)
+            << "request " << c.request << ", " << c.availableMiB << " MiB available";
+    EXPECT_EQ(transEntriesFor(65536, MemoryUnknown), 2147483648u);
 }
 
 TEST_F(Trans, AllocationSetsTheGeometryAndClears) {
-    transAllocate(testTable(), 100);
-    EXPECT_EQ(testTable().sizeMB, 64);
-    EXPECT_EQ(testTable().size, 64u * 65536 + 4);
-    EXPECT_EQ(testTable().mask, 64u * 65536 - 1);
+    EXPECT_EQ(transAllocate(testTable(), 100), 4194304u);
+    EXPECT_EQ(transMegabytes(testTable()), 96);
+    EXPECT_EQ(testTable().size, 4194308u);
+    EXPECT_EQ(testTable().mask, 4194303u);
     setKey(keyOf(12345, 678));
     transStore(testTable(), positionKey(pos), 0x1234, 8, 10, 20);
     ASSERT_TRUE(probed());
     nextDate(testTable());
-    transResize(testTable(), 10);
-    EXPECT_EQ(testTable().sizeMB, 16);
-    EXPECT_EQ(testTable().size, 16u * 65536 + 4);
-    EXPECT_EQ(testTable().mask, 16u * 65536 - 1);
+    transAllocate(testTable(), 10);
+    EXPECT_EQ(transMegabytes(testTable()), 6);
+    EXPECT_EQ(testTable().size, 262148u);
+    EXPECT_EQ(testTable().mask, 262143u);
     EXPECT_EQ(testTable().currentDate, 0);
     EXPECT_FALSE(probed());
     // Every entry is zero after a clear, the spare entries at the end included.
@@ -65,6 +81,13 @@ TEST_F(Trans, AllocationSetsTheGeometryAndClears) {
         EXPECT_EQ(e.lowerBound | e.upperBound | e.moveDepth | e.lowerDepth | e.upperDepth | e.deepest | e.date, 0)
             << "entry " << i;
     }
+    // The smallest table takes less than a MiB.
+    transAllocate(testTable(), 1);
+    EXPECT_EQ(testTable().mask, 32767u);
+    EXPECT_EQ(transMegabytes(testTable()), 1);
+    // A table cut to the memory available.
+    EXPECT_EQ(transAllocate(testTable(), 1024, uint64_t{300} << 20), 1048576u);
+    EXPECT_EQ(testTable().mask, 1048575u);
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -80,12 +103,13 @@ TEST_F(Trans, RefusedMemoryFallsBackToASmallerTable) {
     rlimit capped = old;
     capped.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (200u << 20);
     ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
-    transResize(testTable(), 1024);  // 1.5 GB of entries: refused
-    const int sizeMB = testTable().sizeMB;
+    const uint64_t got = transAllocate(testTable(), 1024);  // 768 MiB of entries: refused
     ASSERT_EQ(setrlimit(RLIMIT_AS, &old), 0);
-    EXPECT_GE(sizeMB, 16);
-    EXPECT_LT(sizeMB, 1024);
-    EXPECT_EQ(testTable().mask, static_cast<uint64_t>(sizeMB) * 65536 - 1);
+    EXPECT_GE(got, 32768u);
+    EXPECT_LT(got, 33554432u);
+    EXPECT_EQ(got & (got - 1), 0u);
+    EXPECT_EQ(testTable().mask, got - 1);
+    EXPECT_EQ(testTable().size, got + 4);
     setKey(keyOf(99, 98));
     transStore(testTable(), positionKey(pos), 0x777, 4, 1, 1);
     EXPECT_EQ(transMove(testTable(), positionKey(pos)), 0x777);

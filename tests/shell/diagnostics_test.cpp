@@ -28,9 +28,9 @@ TEST(Diagnostics, BoardAfterStartUp) {
 
 TEST(Diagnostics, TransAfterStartUp) {
     EXPECT_EQ(engineOutput("trans\n"), (Lines{
-                                           "sizeMB.......................        128",
-                                           "size.........................    8388612",
-                                           "mask.........................    8388607",
+                                           "sizeMB.......................         96",
+                                           "size.........................    4194308",
+                                           "mask.........................    4194303",
                                            "current date.................          0",
                                        }));
 }

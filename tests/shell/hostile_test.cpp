@@ -229,21 +229,27 @@ TEST_F(Hostile, NumbersFarOutOfRangeForOptions) {
         const char* value;
         const char* sizeMB;
     };
-    // "max": the largest table, or as large as the machine's memory allows when that is less.
-    const Case cases[] = {{"-5", "16"}, {"99999999999999", "max"}, {"-99999999999999", "16"},
-                          {"0", "16"},  {"abc", "16"},             {"100", "64"},
-                          {"2147483648", "max"}, {"17x", "16"}};
+    // "max": the largest table, or as large as the machine's memory allows when that is less
+    // (not less than what 1024 MiB gives).
+    const Case cases[] = {{"-5", "1"}, {"99999999999999", "max"}, {"-99999999999999", "1"},
+                          {"0", "1"},  {"abc", "1"},              {"100", "96"},
+                          {"2147483648", "max"}, {"17x", "12"}};
     for (const Case& c : cases) {
         send(std::string("setoption name Hash value ") + c.value + "\n");
         ASSERT_TRUE(sendLine(engine, "trans"));
-        const std::string sizeMB = displayValue(ready(), "sizeMB");
+        const Lines out = ready();
         if (std::string(c.sizeMB) == "max") {
-            const int mb = std::atoi(sizeMB.c_str());
-            EXPECT_GE(mb, 1024) << "Hash value " << c.value;
-            EXPECT_LE(mb, 65536) << "Hash value " << c.value;
-            EXPECT_EQ(mb & (mb - 1), 0) << "Hash value " << c.value;
+            const long long entries = std::atoll(displayValue(out, "mask").c_str()) + 1;
+            EXPECT_GE(entries, 33554432) << "Hash value " << c.value;
+            EXPECT_LE(entries, 2147483648) << "Hash value " << c.value;
+            EXPECT_EQ(entries & (entries - 1), 0) << "Hash value " << c.value;
+            // A table cut to the machine is announced.
+            const std::string cut = "info string Hash 65536 cut to " + displayValue(out, "sizeMB") + " MiB: ";
+            const auto said =
+                std::count_if(out.begin(), out.end(), [&cut](const std::string& l) { return startsWith(l, cut); });
+            EXPECT_EQ(said, entries < 2147483648 ? 1 : 0) << "Hash value " << c.value;
         } else {
-            EXPECT_EQ(sizeMB, c.sizeMB) << "Hash value " << c.value;
+            EXPECT_EQ(displayValue(out, "sizeMB"), c.sizeMB) << "Hash value " << c.value;
         }
         ASSERT_TRUE(sendLine(engine, "setoption name Hash value 16"));
     }
@@ -413,7 +419,7 @@ TEST_F(Hostile, LinesLongerThanARead) {
     send(wide);
     Lines out = readyQuietly();
     EXPECT_EQ(out.size(), 5u);
-    EXPECT_EQ(displayValue(out, "sizeMB"), "128");
+    EXPECT_EQ(displayValue(out, "sizeMB"), "96");
     send(std::string(300000, '/') + "\n" + std::string(100000, '\0') + "\n" + std::string(70000, 'a') + " b\n");
     EXPECT_EQ(readyQuietly(), (Lines{"readyok"}));
     std::string tokens;

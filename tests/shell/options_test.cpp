@@ -20,25 +20,30 @@ void setOption(const std::string& line) {
 }
 
 TEST(Options, HashTakesTheLargestPowerOfTwoWithinRange) {
+    // Hash is in MiB: the largest power of two of 24-byte entries within it.
     struct Case {
         const char* command;
-        int sizeMB;
+        long long entries;
+        int mib;  // what they take, rounded up
     } cases[] = {
-        {"setoption name Hash value 100", 64},
-        {"setoption name Hash value 63", 32},
-        {"setoption name Hash value 17", 16},
-        {"setoption name Hash value 0", 16},
-        {"setoption name Hash value -5", 16},
-        {"setoption name Hash value big", 16},
-        {"setoption name Hash value 100 MB", 32},  // six tokens: ignored
-        {"setoption name Hash value 64 128", 32},
-        {"setoption name Hash 100", 32},           // four tokens: ignored
-        {"setoption name hash value 16", 16},      // names are matched without regard to case
-        {"setoption name HASH value 64", 64},
-        {"setoption name Hash Value 16", 32},      // the keywords are not names
-        {"setoption Name Hash value 16", 32},
+        {"setoption name Hash value 100", 4194304, 96},
+        {"setoption name Hash value 96", 4194304, 96},
+        {"setoption name Hash value 63", 2097152, 48},
+        {"setoption name Hash value 17", 524288, 12},
+        {"setoption name Hash value 8", 262144, 6},
+        {"setoption name Hash value 1", 32768, 1},
+        {"setoption name Hash value 0", 32768, 1},
+        {"setoption name Hash value -5", 32768, 1},
+        {"setoption name Hash value big", 32768, 1},
+        {"setoption name Hash value 100 MB", 1048576, 24},  // six tokens: ignored
+        {"setoption name Hash value 64 128", 1048576, 24},
+        {"setoption name Hash 100", 1048576, 24},           // four tokens: ignored
+        {"setoption name hash value 16", 524288, 12},       // names are matched without regard to case
+        {"setoption name HASH value 64", 2097152, 48},
+        {"setoption name Hash Value 16", 1048576, 24},      // the keywords are not names
+        {"setoption Name Hash value 16", 1048576, 24},
     };
-    // One run: each case starts from 32 MB, so an ignored command shows 32.
+    // One run: each case starts from 32 MiB, so an ignored command shows its table.
     std::string input;
     for (const Case& c : cases) input += std::string("setoption name Hash value 32\n") + c.command + "\ntrans\n";
     Lines out = engineOutput(input);
@@ -49,10 +54,39 @@ TEST(Options, HashTakesTheLargestPowerOfTwoWithinRange) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         Lines one(out.begin() + 4 * i, out.begin() + 4 * (i + 1));
-        std::string mb = std::to_string(c.sizeMB);
-        EXPECT_EQ(displayValue(one, "sizeMB"), mb) << c.command;
-        EXPECT_EQ(displayValue(one, "size"), std::to_string(c.sizeMB * 65536 + 4)) << c.command;
-        EXPECT_EQ(displayValue(one, "mask"), std::to_string(c.sizeMB * 65536 - 1)) << c.command;
+        EXPECT_EQ(displayValue(one, "sizeMB"), std::to_string(c.mib)) << c.command;
+        EXPECT_EQ(displayValue(one, "size"), std::to_string(c.entries + 4)) << c.command;
+        EXPECT_EQ(displayValue(one, "mask"), std::to_string(c.entries - 1)) << c.command;
+    }
+}
+
+// The resident memory of a process in KiB, as the system counts it; -1 when it cannot be read.
+long residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (startsWith(line, "VmRSS:")) return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST(Options, HashTableIsResidentOnceMade) {
+    for (int mb : {64, 512}) {
+        EngineProcess engine;
+        ASSERT_TRUE(startEngine(engine));
+        auto answered = [&engine](const std::string& line) {
+            bool found = false;
+            sendLine(engine, line);
+            sendLine(engine, "isready");
+            waitFor(engine, "readyok", 60000, &found);
+            return found;
+        };
+        // The engine with the smallest table: what it takes without one, near enough.
+        ASSERT_TRUE(answered("setoption name Hash value 1"));
+        const long base = residentKiB(engine.pid);
+        ASSERT_GT(base, 0);
+        ASSERT_TRUE(answered("setoption name Hash value " + std::to_string(mb)));
+        const long resident = residentKiB(engine.pid);
+        EXPECT_GE(resident - base, mb * 1024L / 2) << "Hash " << mb << ": " << resident << " KiB, " << base << " without";
+        EXPECT_LE(resident, base + mb * 1024L) << "Hash " << mb << ": " << resident << " KiB, " << base << " without";
     }
 }
 
@@ -121,7 +155,7 @@ TEST(Options, TheValueIsTheRestOfTheLine) {
 TEST(Options, UciAnnouncesTheDefaultsNotTheCurrentValues) {
     Lines out = engineOutput(
         "setoption name Moves value 21\nsetoption name Hash value 64\nsetoption name Move Overhead value 0\nuci\n");
-    EXPECT_EQ(countOf(out, "option name Hash type spin default 128 min 16 max 65536"), 1);
+    EXPECT_EQ(countOf(out, "option name Hash type spin default 128 min 1 max 65536"), 1);
     EXPECT_EQ(countOf(out, "option name Moves type spin default 25 min 20 max 30"), 1);
     EXPECT_EQ(countOf(out, "option name Move Overhead type spin default 10 min 0 max 5000"), 1);
 }

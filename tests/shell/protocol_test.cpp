@@ -11,7 +11,7 @@ namespace {
 const Lines UciReply = {
     "id name Kestrin 10.32f",
     "id author Ostrel",
-    "option name Hash type spin default 128 min 16 max 65536",
+    "option name Hash type spin default 128 min 1 max 65536",
     "option name Moves type spin default 25 min 20 max 30",
     "option name Clear Hash type button",
     "option name Ponder type check default false",
@@ -79,7 +79,7 @@ TEST(Protocol, UnknownOptionNamesAreNamed) {
     EXPECT_EQ(Lines(out.begin(), out.begin() + 4),
               (Lines{"info string unknown option: MoveOverhead", "info string unknown option: Clear",
                      "info string unknown option: Hash now", "info string unknown option: foo bar"}));
-    EXPECT_EQ(displayValue(out, "sizeMB"), "128");
+    EXPECT_EQ(displayValue(out, "sizeMB"), "96");  // the default Hash 128
 }
 
 // A move text with anything after the move names no move: it is refused, and the list stops.
