@@ -68,6 +68,12 @@ std::vector<std::string> readerLines(const std::string& bytes) {
     return lines;
 }
 
+// A Hash value and the MiB its table takes ("max": as large as the machine allows).
+struct HashCase {
+    const char* value;
+    const char* sizeMB;
+};
+
 class Hostile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -114,6 +120,29 @@ protected:
         Lines lines = waitFor(engine, "readyok", ReplyMs, &found);
         EXPECT_TRUE(found) << "no readyok; the engine " << (waitExit(engine, 0) < 0 ? "hangs" : "has ended");
         return lines;
+    }
+
+    // Each Hash value, then "trans": the table it gave.
+    template <size_t N> void checkHashCases(const HashCase (&cases)[N]) {
+        for (const HashCase& c : cases) {
+            send(std::string("setoption name Hash value ") + c.value + "\n");
+            ASSERT_TRUE(sendLine(engine, "trans"));
+            const Lines out = ready();
+            if (std::string(c.sizeMB) == "max") {
+                const long long entries = std::atoll(displayValue(out, "mask").c_str()) + 1;
+                EXPECT_GE(entries, 33554432) << "Hash value " << c.value;
+                EXPECT_LE(entries, 2147483648) << "Hash value " << c.value;
+                EXPECT_EQ(entries & (entries - 1), 0) << "Hash value " << c.value;
+                // A table cut to the machine is announced.
+                const std::string cut = "info string Hash 65536 cut to " + displayValue(out, "sizeMB") + " MiB: ";
+                const auto said =
+                    std::count_if(out.begin(), out.end(), [&cut](const std::string& l) { return startsWith(l, cut); });
+                EXPECT_EQ(said, entries < 2147483648 ? 1 : 0) << "Hash value " << c.value;
+            } else {
+                EXPECT_EQ(displayValue(out, "sizeMB"), c.sizeMB) << "Hash value " << c.value;
+            }
+            ASSERT_TRUE(sendLine(engine, "setoption name Hash value 16"));
+        }
     }
 
     // What ready() returns, less the lines that name unknown command words.
@@ -225,34 +254,12 @@ TEST_F(Hostile, NumbersFarOutOfRangeForGo) {
 }
 
 TEST_F(Hostile, NumbersFarOutOfRangeForOptions) {
-    struct Case {
-        const char* value;
-        const char* sizeMB;
-    };
     // "max": the largest table, or as large as the machine's memory allows when that is less
-    // (not less than what 1024 MiB gives).
-    const Case cases[] = {{"-5", "1"}, {"99999999999999", "max"}, {"-99999999999999", "1"},
-                          {"0", "1"},  {"abc", "1"},              {"100", "96"},
-                          {"2147483648", "max"}, {"17x", "12"}};
-    for (const Case& c : cases) {
-        send(std::string("setoption name Hash value ") + c.value + "\n");
-        ASSERT_TRUE(sendLine(engine, "trans"));
-        const Lines out = ready();
-        if (std::string(c.sizeMB) == "max") {
-            const long long entries = std::atoll(displayValue(out, "mask").c_str()) + 1;
-            EXPECT_GE(entries, 33554432) << "Hash value " << c.value;
-            EXPECT_LE(entries, 2147483648) << "Hash value " << c.value;
-            EXPECT_EQ(entries & (entries - 1), 0) << "Hash value " << c.value;
-            // A table cut to the machine is announced.
-            const std::string cut = "info string Hash 65536 cut to " + displayValue(out, "sizeMB") + " MiB: ";
-            const auto said =
-                std::count_if(out.begin(), out.end(), [&cut](const std::string& l) { return startsWith(l, cut); });
-            EXPECT_EQ(said, entries < 2147483648 ? 1 : 0) << "Hash value " << c.value;
-        } else {
-            EXPECT_EQ(displayValue(out, "sizeMB"), c.sizeMB) << "Hash value " << c.value;
-        }
-        ASSERT_TRUE(sendLine(engine, "setoption name Hash value 16"));
-    }
+    // (not less than what 1024 MiB gives). Those take most of the machine's memory: the slow,
+    // serial test below has them.
+    const HashCase cases[] = {{"-5", "1"}, {"-99999999999999", "1"}, {"0", "1"},
+                          {"abc", "1"}, {"100", "96"},            {"17x", "12"}};
+    checkHashCases(cases);
     for (const char* value : {"-5", "99999999999999", "-99999999999999", "x"}) {
         for (const char* option : {"Moves", "Move Overhead"}) {
             send(std::string("setoption name ") + option + " value " + value + "\n");
@@ -260,6 +267,12 @@ TEST_F(Hostile, NumbersFarOutOfRangeForOptions) {
         }
     }
     expectHealthy("out-of-range option values");
+}
+
+TEST_F(Hostile, HashFarAboveTheMachineIsCutToFit) {
+    const HashCase cases[] = {{"99999999999999", "max"}, {"2147483648", "max"}};
+    checkHashCases(cases);
+    expectHealthy("a table as large as the machine allows");
 }
 
 TEST_F(Hostile, KeywordsWithoutValuesAtTheEndOfALine) {
