@@ -39,12 +39,18 @@ void readGoLimits(SearchShared& shared, Colour turn, const GoRequest& request) {
     } else if (given(time)) {
         st.timeLimited = true;
         const int64_t own = std::max<int64_t>(0, time - overhead);
-        // A tenth of a low clock is kept back instead of a whole second, so short games are
-        // still played with thought.
-        const int64_t reserve = std::min<int64_t>(1000, own / 10);
+        // A second is kept back, or a quarter of a low clock, so that short games are still
+        // played with thought and long ones keep a clock to the end.
+        const int64_t reserve = std::min<int64_t>(1000, own / 4);
         int64_t base = own * 95 / 100 - reserve;
         if (base < 0) base = 0;
-        const int64_t budget = base + int64_t{inc} * (mtg - 1);
+        // Every move to come pays the transport out of its increment; what is left of the
+        // increment is what the later moves bring.
+        const int64_t usableInc = std::max<int64_t>(0, inc - overhead);
+        // Without an increment or a control the clock must last the whole game, which runs
+        // far beyond the moves to go that a control would count.
+        if (usableInc == 0 && !given(movestogo)) mtg *= SuddenDeathFactor;
+        const int64_t budget = base + usableInc * (mtg - 1);
         int64_t target = budget / mtg * 100 / 100;
         if (target > base) target = base;
         int64_t hard = budget * 50 / 100;
@@ -52,7 +58,7 @@ void readGoLimits(SearchShared& shared, Colour turn, const GoRequest& request) {
         if (hard > base) hard = base;
         // With the last move of a control to play the clock is all this move's.
         if (movestogo != 1) {
-            hard = std::min(hard, hardTimeCap(own, inc));
+            hard = std::min(hard, hardTimeCap(own, inc, target));
             target = std::min(target, hard);
         }
         st.targetTime = clampToInt(target);

@@ -28,10 +28,15 @@ struct GoRequest {
 // that waits for "stop" or "ponderhit" (no search is run). A negative clock or move time counts
 // as 0: the search answers at once.
 void readGoLimits(SearchShared& shared, Colour turn, const GoRequest& request);
-// The most a move may take of a clock with `left` ms (the transport overhead already off)
-// and an increment of inc: a fifth of it and the increment, so that no single move, however
-// the search goes, spends the clock that later moves need.
-constexpr int64_t hardTimeCap(int64_t left, int64_t inc) { return left / 5 + inc; }
+// The most a move may take of a clock with `left` ms (the transport overhead already off), an
+// increment of inc and a soft time of target: a fifth of the clock and the increment, and five
+// soft times, so that no single move, however the search goes, spends what later moves need.
+constexpr int64_t hardTimeCap(int64_t left, int64_t inc, int64_t target) {
+    return left / 5 + inc < 5 * target ? left / 5 + inc : 5 * target;
+}
+// Sudden death (no increment beyond the overhead, no moves to go): the moves to go are this
+// many times the option's.
+constexpr int SuddenDeathFactor = 2;
 // A clock search: one that the own side's clock limits rather than a move time (the
 // one-root-move rule stops only these early).
 constexpr bool clockSearch(const GoRequest& r, Colour turn) {

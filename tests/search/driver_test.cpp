@@ -69,19 +69,20 @@ TEST(GoLimits, ParametersBecomeLimits) {
         {"go movetime 1000", White, 25, 1, 5000, 1000, 0, 0, 0},
         {"go movetime 1000 wtime 60000", White, 25, 1, 5000, 1000, 0, 0, 0},
         {"go wtime 0", White, 25, 1, 0, 0, 0, 0, 0},
-        // Low clocks keep a tenth back instead of a second.
-        {"go wtime 1000 winc 10", White, 25, 1, 43, 210, 0, 0, 0},
-        {"go wtime 200 winc 200", White, 25, 1, 170, 170, 0, 0, 0},  // base caps both
-        {"go wtime 900", White, 25, 1, 30, 180, 0, 0, 0},
-        {"go wtime 5000 winc 100", White, 25, 1, 266, 1100, 0, 0, 0},
-        // Sudden death and a tiny increment.
-        {"go wtime 10000", White, 25, 1, 340, 2000, 0, 0, 0},
-        {"go wtime 1000", White, 25, 1, 34, 200, 0, 0, 0},
-        {"go wtime 300", White, 25, 1, 10, 60, 0, 0, 0},
-        {"go wtime 296 winc 10", White, 25, 1, 19, 69, 0, 0, 0},
-        {"go wtime 296 winc 10", White, 25, 1, 19, 67, 0, 0, 0, 10},
+        // Low clocks keep a quarter back instead of a second.
+        {"go wtime 1000 winc 10", White, 25, 1, 37, 185, 0, 0, 0},
+        {"go wtime 200 winc 200", White, 25, 1, 140, 140, 0, 0, 0},  // base caps both
+        {"go wtime 900", White, 25, 1, 12, 60, 0, 0, 0},
+        {"go wtime 5000 winc 100", White, 25, 1, 246, 1100, 0, 0, 0},
+        // Sudden death counts twice the moves to go, and the hard time at most five soft times.
+        {"go wtime 10000", White, 25, 1, 170, 850, 0, 0, 0},
+        {"go wtime 1000", White, 25, 1, 14, 70, 0, 0, 0},
+        {"go wtime 300", White, 25, 1, 4, 20, 0, 0, 0},
+        {"go wtime 296 winc 10", White, 25, 1, 17, 69, 0, 0, 0},
+        // An increment that the transport takes whole is no increment.
+        {"go wtime 296 winc 10", White, 25, 1, 4, 20, 0, 0, 0, 10},
         // The overhead comes off the clock first, and off a move time.
-        {"go wtime 60000 winc 1000", White, 25, 1, 3199, 12998, 0, 0, 0, 10},
+        {"go wtime 60000 winc 1000", White, 25, 1, 3190, 12998, 0, 0, 0, 10},  // 990 of each increment count
         {"go movetime 1000", White, 25, 1, 4950, 990, 0, 0, 0, 10},
         {"go movetime 5", White, 25, 1, 5, 1, 0, 0, 0, 10},  // never less than a millisecond
         {"go movetime 0", White, 25, 1, 5, 1, 0, 0, 0},
@@ -90,14 +91,14 @@ TEST(GoLimits, ParametersBecomeLimits) {
         {"go wtime -2 btime 205 winc 80 binc 80", White, 25, 1, 0, 0, 0, 0, 0},
         {"go movetime -5", White, 25, 1, 5, 1, 0, 0, 0},
         // Moves to go: 1..25 taken as given, anything else replaced by the option.
-        {"go wtime 60000 movestogo 0", White, 30, 1, 1866, 12000, 0, 0, 0},
-        {"go wtime 60000 movestogo 28", White, 30, 1, 1866, 12000, 0, 0, 0},
-        {"go wtime 60000 movestogo 40", White, 30, 1, 1866, 12000, 0, 0, 0},
+        {"go wtime 60000 movestogo 0", White, 30, 1, 1866, 9330, 0, 0, 0},
+        {"go wtime 60000 movestogo 28", White, 30, 1, 1866, 9330, 0, 0, 0},
+        {"go wtime 60000 movestogo 40", White, 30, 1, 1866, 9330, 0, 0, 0},
         {"go wtime 60000 movestogo 22", White, 30, 1, 2545, 12000, 0, 0, 0},
         // The last move of a control may take the clock: no fifth there.
         {"go wtime 60000 movestogo 1", White, 30, 1, 56000, 56000, 0, 0, 0},  // hard raised to target
-        {"go wtime 60000 winc -500", White, 25, 1, 2240, 12000, 0, 0, 0},
-        {"go wtime 60000 wtime 30000", White, 25, 1, 1100, 6000, 0, 0, 0},  // the later one counts
+        {"go wtime 60000 winc -500", White, 25, 1, 1120, 5600, 0, 0, 0},  // sudden death
+        {"go wtime 60000 wtime 30000", White, 25, 1, 550, 2750, 0, 0, 0},  // the later one counts
         {"go depth 7", White, 25, 0, 0, 0, 1, 7, 0},
         {"go depth 0", White, 25, 0, 0, 0, 1, 0, 0},
         {"go depth abc", White, 25, 0, 0, 0, 1, 0, 0},   // text reads as 0
