@@ -56,8 +56,11 @@ void readGoLimits(SearchShared& shared, Colour turn, const GoRequest& request) {
         int64_t hard = budget * 50 / 100;
         if (hard < target) hard = target;
         if (hard > base) hard = base;
-        // With the last move of a control to play the clock is all this move's.
+        // With the last move of a control to play the clock is all this move's. Otherwise a low
+        // clock is let grow back from the increments instead of living on them: no soft time
+        // above a fifth of it.
         if (movestogo != 1) {
+            target = std::min(target, own / 5);
             hard = std::min(hard, hardTimeCap(own, inc, target));
             target = std::min(target, hard);
         }

@@ -29,30 +29,28 @@ void quitCommand(Engine& e, int, Tokens) {
     e.shared.quit = 1;
 }
 
-// A search that ended by itself under "ponder" or "infinite" held its bestmove line back.
-void stopIdle(Engine& e, int, Tokens) {
-    if (!e.shared.ponder) return;
-    e.shared.stop = 1;
-    e.shared.ponder = 0;
-    printBestMove(mainWorker(e.pool));
-}
-
 void stopSearching(Engine& e, int, Tokens) {
     e.shared.stop = 1;
     e.shared.ponder = 0;
-}
-
-void ponderHitIdle(Engine& e, int, Tokens) {
-    if (!e.shared.ponder) return;
-    e.shared.ponder = 0;
-    e.shared.ponderHit = 1;
-    printBestMove(mainWorker(e.pool));
 }
 
 void ponderHitSearching(Engine& e, int, Tokens) {
     if (!e.shared.ponder) return;
     e.shared.ponder = 0;
     e.shared.ponderHit = 1;
+}
+
+// A search that ended by itself under "ponder" or "infinite" held its bestmove line back.
+void stopIdle(Engine& e, int n, Tokens tokens) {
+    if (!e.shared.ponder) return;
+    stopSearching(e, n, tokens);
+    printBestMove(mainWorker(e.pool));
+}
+
+void ponderHitIdle(Engine& e, int n, Tokens tokens) {
+    if (!e.shared.ponder) return;
+    ponderHitSearching(e, n, tokens);
+    printBestMove(mainWorker(e.pool));
 }
 
 // A new game: nothing learnt in the last one may steer this one's searches.
