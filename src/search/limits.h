@@ -29,10 +29,12 @@ struct GoRequest {
 // as 0: the search answers at once.
 void readGoLimits(SearchShared& shared, Colour turn, const GoRequest& request);
 // The most a move may take of a clock with `left` ms (the transport overhead already off), an
-// increment of inc and a soft time of target: a fifth of the clock and the increment, and five
-// soft times, so that no single move, however the search goes, spends what later moves need.
+// increment of inc and a soft time of target: a fifth of the clock and the increment, but no
+// more than three tenths of the clock in all (the increment comes only after the move), and five
+// soft times; so that no single move, however the search goes, spends what later moves need.
 constexpr int64_t hardTimeCap(int64_t left, int64_t inc, int64_t target) {
-    return left / 5 + inc < 5 * target ? left / 5 + inc : 5 * target;
+    const int64_t fromClock = left / 5 + (inc < left / 10 ? inc : left / 10);
+    return fromClock < 5 * target ? fromClock : 5 * target;
 }
 // Sudden death (no increment beyond the overhead, no moves to go): the moves to go are this
 // many times the option's.
