@@ -9,8 +9,9 @@ objects=$build/CMakeFiles/kestrin_core.dir/src
 [ -d "$objects/search" ] || { echo "globals: no objects in $objects" >&2; exit 1; }
 found=$(for f in "$objects"/search/*.o "$objects"/eval/*.o; do
     case $f in */eval/pst.cpp.o) continue ;; esac
-    # Sanitizer and compiler bookkeeping is not the engine's state.
-    nm -C "$f" | awk -v f="${f#"$objects"/}" '$2 ~ /^[bBdD]$/ && $3 !~ /^(__asan|__tsan|__ubsan|\.L|__odr_asan)/ { print f ": " $3 }'
+    # Sanitizer and compiler bookkeeping (the type data of the library's thread states among
+    # it) is not the engine's state.
+    nm -C "$f" | awk -v f="${f#"$objects"/}" '$2 ~ /^[bBdD]$/ && $3 !~ /^(__asan|__tsan|__ubsan|\.L|__odr_asan|typeinfo|vtable|VTT)/ { print f ": " $3 }'
 done)
 if [ -n "$found" ]; then
     echo "globals: mutable data in the search or the evaluation:"
