@@ -1,12 +1,31 @@
 #include <cstdarg>
 #include <cstdio>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "shell/io.h"
 #include "shell/uci.h"
 
 namespace {
-char outputLine[4096];
+char outputLine[4096 + 1];  // a line, its CR and LF
 int muted = 0;
+
+#ifdef _WIN32
+// A console draws what it is given one write at a time, and the C library hands it a line
+// piece by piece: the whole line goes in one write instead.
+bool writeToConsole(const char* line, int length) {
+    static const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    static const bool console = [] {
+        DWORD mode = 0;
+        return out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode) != 0;
+    }();
+    if (!console) return false;
+    DWORD written = 0;
+    return WriteFile(out, line, static_cast<DWORD>(length), &written, nullptr) != 0;
+}
+#endif
 }  // namespace
 
 void muteOutput(int on) { muted = on; }
@@ -15,11 +34,16 @@ void printLine(const char* format, ...) {
     if (muted) return;
     va_list args;
     va_start(args, format);
-    int length = std::vsnprintf(outputLine, sizeof outputLine, format, args);
+    int length = std::vsnprintf(outputLine, sizeof outputLine - 1, format, args);
     va_end(args);
     if (length < 0) return;
     // vsnprintf keeps at most 4095 characters; the newline takes the place of the NUL.
-    if (length > static_cast<int>(sizeof outputLine) - 1) length = sizeof outputLine - 1;
+    if (length > 4095) length = 4095;
+#ifdef _WIN32
+    outputLine[length] = '\r';
+    outputLine[length + 1] = '\n';
+    if (writeToConsole(outputLine, length + 2)) return;
+#endif
     outputLine[length] = '\n';
     std::fwrite(outputLine, 1, length + 1, stdout);
     std::fflush(stdout);

@@ -59,4 +59,7 @@ echo "== console"
 script -qefc "wine build-windows/kestrin_driver.exe build-windows/kestrin.exe console > '$report'" \
   /dev/null < /dev/null > /dev/null || failed=1
 cat "$report"
+echo "== terminal"
+# The engine's own output drawn by the console too, as a user at a console sees it.
+python3 tests/windows/console_pty.py build-windows/kestrin.exe || failed=1
 exit "$failed"
