@@ -30,10 +30,11 @@ struct GoRequest {
 void readGoLimits(SearchShared& shared, Colour turn, const GoRequest& request);
 // The most a move may take of a clock with `left` ms (the transport overhead already off), an
 // increment of inc and a soft time of target: a fifth of the clock and the increment, but no
-// more than three tenths of the clock in all (the increment comes only after the move), and five
-// soft times; so that no single move, however the search goes, spends what later moves need.
+// more than a quarter of the clock in all (the increment comes only after the move, and a loaded
+// machine stops a search late), and five soft times; so that no single move, however the search
+// goes, spends what later moves need.
 constexpr int64_t hardTimeCap(int64_t left, int64_t inc, int64_t target) {
-    const int64_t fromClock = left / 5 + (inc < left / 10 ? inc : left / 10);
+    const int64_t fromClock = left / 5 + (inc < left / 20 ? inc : left / 20);
     return fromClock < 5 * target ? fromClock : 5 * target;
 }
 // Sudden death (no increment beyond the overhead, no moves to go): the moves to go are this

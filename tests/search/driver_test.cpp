@@ -71,7 +71,7 @@ TEST(GoLimits, ParametersBecomeLimits) {
         {"go wtime 0", White, 25, 1, 0, 0, 0, 0, 0},
         // Low clocks keep a quarter back instead of a second.
         {"go wtime 1000 winc 10", White, 25, 1, 37, 185, 0, 0, 0},
-        {"go wtime 200 winc 200", White, 25, 1, 40, 60, 0, 0, 0},  // three tenths of a low clock at most
+        {"go wtime 200 winc 200", White, 25, 1, 40, 50, 0, 0, 0},  // a quarter of a low clock at most
         {"go wtime 900", White, 25, 1, 12, 60, 0, 0, 0},
         {"go wtime 5000 winc 100", White, 25, 1, 246, 1100, 0, 0, 0},
         // Sudden death counts twice the moves to go, and the hard time at most five soft times.
