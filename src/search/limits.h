@@ -2,7 +2,9 @@
 // end a search: between iterations and at thread 0's polls.
 #pragma once
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "board/types.h"
 #include "search/shared.h"
@@ -34,8 +36,7 @@ void readGoLimits(SearchShared& shared, Colour turn, const GoRequest& request);
 // machine stops a search late), and five soft times; so that no single move, however the search
 // goes, spends what later moves need.
 constexpr int64_t hardTimeCap(int64_t left, int64_t inc, int64_t target) {
-    const int64_t fromClock = left / 5 + (inc < left / 20 ? inc : left / 20);
-    return fromClock < 5 * target ? fromClock : 5 * target;
+    return std::min(left / 5 + std::min(inc, left / 20), 5 * target);
 }
 // Sudden death (no increment beyond the overhead, no moves to go): the moves to go are this
 // many times the option's.

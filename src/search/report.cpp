@@ -90,8 +90,7 @@ void printLineOf(Worker& w, int depth, int multipv, int score, Move move) {
 
 void printFinalLine(Worker& w) {
     const int depth = w.bestDepth > 0 ? w.bestDepth : w.completedDepth > 0 ? w.completedDepth : 1;
-    printLineOf(w, depth, w.shared.options.multiPV > 1 ? 1 : 0, w.bestScore,
-                w.bestMove);
+    printLineOf(w, depth, w.shared.options.multiPV > 1 ? 1 : 0, w.bestScore, w.bestMove);
 }
 
 void printBestMove(Worker& w) {

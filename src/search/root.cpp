@@ -145,9 +145,7 @@ void helperJob(Worker& w) { w.pos.turn == White ? deepen<White>(w) : deepen<Blac
 
 template <Colour Us> void deepen(Worker& w) {
     SearchShared& sh = w.shared;
-    RootMoves list;
-    list.count = sh.root.count;
-    std::copy(sh.root.moves, sh.root.moves + list.count, list.moves);
+    RootMoves list = sh.root;
     const bool helper = w.id != 0;
     const bool lines = !helper && sh.options.multiPV > 1;
     int searched = 0;

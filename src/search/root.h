@@ -9,14 +9,6 @@ struct Worker;
 struct ThreadPool;
 struct SearchShared;
 
-// One worker's root moves with their sort keys (one slot more for the sort's sentinel); the
-// order is what one iteration hands the next.
-struct RootMoves {
-    int count = 0;
-    Move moves[MaxMoves];
-    int scores[MaxMoves + 1];
-};
-
 // Searches the root moves first .. count - 1 at depth and sorts them, best first; their best
 // move and score go to w.bestMove and w.bestScore while the pass runs from the first move.
 // exact: every move on the full window, each keyed by its score (a first iteration); else the

@@ -43,10 +43,13 @@ struct SearchLimits {
     int mateLimit = 0;        // "go mate": moves to mate that end the search, 0 none
 };
 
-// The root moves every thread searches: decided once per search, before the helpers start.
-struct RootList {
+// Root moves with their sort keys (one slot more for the sort's sentinel). The shared list is
+// decided once per search, before the helpers start; each worker searches a copy, whose order
+// is what one iteration hands the next.
+struct RootMoves {
     int count = 0;
     Move moves[MaxMoves];
+    int scores[MaxMoves + 1] = {};
 };
 
 struct alignas(64) SearchShared {
@@ -55,7 +58,7 @@ struct alignas(64) SearchShared {
     ThreadPool& pool;
     SearchOptions options;
     SearchLimits limits;
-    RootList root;
+    RootMoves root;
     int startTime = 0;  // clock at the start of the search, ms
     // The clock the driver, the stop rules and the lines read; tests may point it at a fake.
     int (*clock)() = nullptr;

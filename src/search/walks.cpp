@@ -5,19 +5,19 @@
 #include "board/attacks.h"
 #include "board/make.h"
 #include "eval/eval.h"
+#include "search/limits.h"
 #include "search/picker.h"
 #include "search/worker.h"
 
 namespace {
 
-// The walk's poll, at the search's interval: true when the walk must end.
+// The walk's poll, at the search's interval and as the search's: true when the walk must end.
 bool walkStopped(Worker& w) {
-    SearchShared& sh = w.shared;
     if (--w.pollCountdown <= 0) {
         w.pollCountdown = PollInterval;
-        if (sh.pollInput) sh.pollInput(sh.pollContext);
+        pollAndCheckLimits(w);
     }
-    return sh.stop != 0;
+    return w.shared.stop != 0;
 }
 
 template <Colour Us> void walkComplexFor(Worker& w, int n, int ply) {
