@@ -4,7 +4,7 @@
 namespace {
 
 // Walks from the target toward the slider: any man in between stops the walk first.
-inline bool sliderReaches(const Position& pos, const DiffTable& step, const SquareList& l, Square s) {
+inline bool sliderReaches(uint64_t occupied, const DiffTable& step, const SquareList& l, Square s) {
     // Most sliders share no line with s: one branch-free pass rules the whole list out.
     int aligned = 0;
     for (int i = 0; i < l.count; i++) aligned |= step[s - l.square[i]];
@@ -12,7 +12,7 @@ inline bool sliderReaches(const Position& pos, const DiffTable& step, const Squa
     for (int i = 0; i < l.count; i++) {
         const int from = l.square[i];
         const int d = step[s - from];
-        if (d && firstMan(pos, s, d) == from) return true;
+        if (d && lineEnd(occupied, s, d).square == from) return true;
     }
     return false;
 }
@@ -26,15 +26,15 @@ inline bool pathClear(const Position& pos, const DiffTable& step, int from, int 
 
 }  // namespace
 
-template <Colour By> int attackedBy(const Position& pos, Square s) {
+template <Colour By> int attackedBy(const Position& pos, Square s, uint64_t occupied) {
     const PieceList& pl = pos.lists[colourIndex(By)];
     if (pl.pawnAttacks[s] >= 1) return 1;
     const SquareList& knights = pl.list[Knight];
     for (int i = 0; i < knights.count; i++)
         if (knightStep[s - knights.square[i]]) return 1;
-    if (sliderReaches(pos, bishopStep, pl.list[Bishop], s)) return 1;
-    if (sliderReaches(pos, rookStep, pl.list[Rook], s)) return 1;
-    if (sliderReaches(pos, queenStep, pl.list[Queen], s)) return 1;
+    if (sliderReaches(occupied, bishopStep, pl.list[Bishop], s)) return 1;
+    if (sliderReaches(occupied, rookStep, pl.list[Rook], s)) return 1;
+    if (sliderReaches(occupied, queenStep, pl.list[Queen], s)) return 1;
     return kingStep[s - pl.king] != 0;
 }
 
@@ -42,7 +42,6 @@ template <Colour Us> int isValidMove(const Position& pos, Move m) {
     constexpr Colour Them = opposite(Us);
     constexpr int Up = Us == White ? 16 : -16;
     constexpr int TheirPawn = pieceCode(Them, Pawn);
-    constexpr int KingHome = relative<Us>(E1);
 
     const int to = moveTo(m);
     const int from = moveFrom(m);
@@ -84,18 +83,19 @@ template <Colour Us> int isValidMove(const Position& pos, Move m) {
     case Queen:
         return board[from] == pieceCode(Us, Queen) && captured == board[to] && pathClear(pos, queenStep, from, to);
     case King:
-        if (board[from] != pieceCode(Us, King) || captured != board[to]) return 0;
-        if (distance[from - to] == 1) return !special;  // a flagged step would move a rook
-        if (pos.moved[KingHome] != 0) return 0;
-        if (to == relative<Us>(C1)) return castlingPathFree<Us, false>(pos);
-        if (to == relative<Us>(G1)) return castlingPathFree<Us, true>(pos);
+        if (board[from] != pieceCode(Us, King)) return 0;
+        if (!special) return captured == board[to] && distance[from - to] == 1;
+        // Castling: the king may land on its rook, or stay where it is.
+        if (captured || from != pos.castlingKing[colourIndex(Us)] || pos.moved[from] != 0) return 0;
+        if (to == relative<Us>(G1)) return castlingPathFree<Us, ShortSide>(pos);
+        if (to == relative<Us>(C1)) return castlingPathFree<Us, LongSide>(pos);
         return 0;
     default:
         return 0;
     }
 }
 
-template int attackedBy<White>(const Position&, Square);
-template int attackedBy<Black>(const Position&, Square);
+template int attackedBy<White>(const Position&, Square, uint64_t);
+template int attackedBy<Black>(const Position&, Square, uint64_t);
 template int isValidMove<White>(const Position&, Move);
 template int isValidMove<Black>(const Position&, Move);

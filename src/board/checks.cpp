@@ -19,9 +19,6 @@ template <Colour Us> int genChecks(Position& pos, Move* list) {
     constexpr int Up = Us == White ? 16 : -16;
     constexpr int ownKing = pieceCode(Us, King);
     constexpr int ownRook = pieceCode(Us, Rook);
-    constexpr int kingHome = relative<Us>(E1);
-    constexpr Move shortCastle = Us == White ? WhiteShortCastle : BlackShortCastle;
-    constexpr Move longCastle = Us == White ? WhiteLongCastle : BlackLongCastle;
 
     const PieceList& own = listOf(pos, Us);
     const int bk = listOf(pos, Them).king;
@@ -122,6 +119,7 @@ template <Colour Us> int genChecks(Position& pos, Move* list) {
 
     // Castling checks only through the rook; play it and look. The board tests guard a
     // castling right that does not fit the men on the board.
+    const Square kingHome = pos.castlingKing[colourIndex(Us)];
     if (pos.moved[kingHome] == 0 && pos.board[kingHome] == ownKing) {
         auto tryCastle = [&](Move m) {
             UndoRecord undo;
@@ -130,8 +128,10 @@ template <Colour Us> int genChecks(Position& pos, Move* list) {
             unmakeMove<Us>(pos, undo, m);
             if (check) list[n++] = m;
         };
-        if (pos.board[relative<Us>(H1)] == ownRook && castlingPathFree<Us, true>(pos)) tryCastle(shortCastle);
-        if (pos.board[relative<Us>(A1)] == ownRook && castlingPathFree<Us, false>(pos)) tryCastle(longCastle);
+        if (pos.board[pos.castling[colourIndex(Us)][ShortSide].rook] == ownRook && castlingPathFree<Us, ShortSide>(pos))
+            tryCastle(castlingMove<Us, ShortSide>(pos));
+        if (pos.board[pos.castling[colourIndex(Us)][LongSide].rook] == ownRook && castlingPathFree<Us, LongSide>(pos))
+            tryCastle(castlingMove<Us, LongSide>(pos));
     }
     return n;
 }

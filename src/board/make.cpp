@@ -23,14 +23,10 @@ inline void listMove(PieceList& pl, SquareList& l, int from, int to) {
     l.square[i] = to;
 }
 
-template <Colour Us> inline void castlingRookSquares(int kingTo, int& rookFrom, int& rookTo) {
-    if (kingTo == relative<Us>(G1)) {
-        rookFrom = relative<Us>(H1);
-        rookTo = relative<Us>(F1);
-    } else {
-        rookFrom = relative<Us>(A1);
-        rookTo = relative<Us>(D1);
-    }
+template <Colour Us> inline void castlingRookSquares(const Position& pos, Move m, int& rookFrom, int& rookTo) {
+    const CastlingSide side = castlingSide(m);
+    rookFrom = pos.castling[colourIndex(Us)][side].rook;
+    rookTo = relative<Us>(side == ShortSide ? F1 : D1);
 }
 
 // A pawn whose forward step is Up arrives on or leaves s: its file bit and the two squares
@@ -85,9 +81,11 @@ template <Colour Us> void makeMove(Position& pos, UndoRecord& undo, Move m) {
         pos.pieceKey ^= squareKeys[OurKing][from] ^ squareKeys[OurKing][to];
         if (m & MaskSpecial) {
             int rookFrom, rookTo;
-            castlingRookSquares<Us>(to, rookFrom, rookTo);
+            castlingRookSquares<Us>(pos, m, rookFrom, rookTo);
             pos.pieceKey ^= squareKeys[OurRook][rookFrom] ^ squareKeys[OurRook][rookTo];
-            pos.occupied ^= squareBit(rookFrom) | squareBit(rookTo);
+            // In Chess960 the king may land on the rook's square, the rook on the king's, and
+            // either may stay where it is.
+            pos.occupied = (undo.occupied & ~(squareBit(from) | squareBit(rookFrom))) | squareBit(to) | squareBit(rookTo);
             pos.board[rookFrom] = Empty;
             pos.board[rookTo] = OurRook;
             listMove(us, us.list[Rook], rookFrom, rookTo);
@@ -190,7 +188,7 @@ template <Colour Us> void unmakeMove(Position& pos, const UndoRecord& undo, Move
     if (type == King) {
         if (m & MaskSpecial) {
             int rookFrom, rookTo;
-            castlingRookSquares<Us>(to, rookFrom, rookTo);
+            castlingRookSquares<Us>(pos, m, rookFrom, rookTo);
             pos.board[rookTo] = Empty;
             pos.board[rookFrom] = OurRook;
             listMove(us, us.list[Rook], rookTo, rookFrom);

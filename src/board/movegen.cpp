@@ -131,9 +131,9 @@ template <Colour Us, GenMode Mode> int generate(const Position& pos, Move* list)
     }
 
     if constexpr (Mode != GenCaptures) {
-        if (pos.moved[relative<Us>(E1)] == 0) {
-            if (castlingPathFree<Us, true>(pos)) list[n++] = Us == White ? WhiteShortCastle : BlackShortCastle;
-            if (castlingPathFree<Us, false>(pos)) list[n++] = Us == White ? WhiteLongCastle : BlackLongCastle;
+        if (pos.moved[pos.castlingKing[colourIndex(Us)]] == 0) {
+            if (castlingPathFree<Us, ShortSide>(pos)) list[n++] = castlingMove<Us, ShortSide>(pos);
+            if (castlingPathFree<Us, LongSide>(pos)) list[n++] = castlingMove<Us, LongSide>(pos);
         }
     }
     return n;

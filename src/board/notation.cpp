@@ -144,6 +144,62 @@ int fieldNumber(std::string_view field) {
     return static_cast<int>(value);
 }
 
+
+// The rights a FEN's castling field grants, found on the board it describes.
+struct CastlingGrant {
+    Colour colour;
+    CastlingSide side;
+    Square king;
+    Square rook;  // NoSquare: not granted
+};
+struct CastlingField {
+    CastlingGrant grants[4];  // White short, White long, Black short, Black long
+    int chess960Only;         // rights dropped because only Chess960 castling can carry them out
+};
+
+// "K" and "Q" name the outermost rook on that side of the king (X-FEN), a file letter the
+// rook on that file (Shredder-FEN, and X-FEN's inner rooks); the case gives the colour. A
+// letter whose king is not on its back rank or whose rook is not there names nothing. Out of
+// Chess960 a right needs the king on e1 and the rook in the corner, as in chess.
+CastlingField readCastling(const int* board, std::string_view field, bool chess960) {
+    CastlingField result{};
+    for (int i = 0; i < 4; ++i)
+        result.grants[i] = {i < 2 ? White : Black, i % 2 == 0 ? ShortSide : LongSide, NoSquare, NoSquare};
+    for (char c : field) {
+        const bool upper = c >= 'A' && c <= 'Z';
+        const Colour colour = upper ? White : Black;
+        const char letter = upper ? static_cast<char>(c - 'A' + 'a') : c;
+        if (!(letter == 'k' || letter == 'q' || (letter >= 'a' && letter <= 'h'))) continue;
+        const int backRank = colour == White ? A1 : A8;
+        const int ownKing = pieceCode(colour, King), ownRook = pieceCode(colour, Rook);
+        Square king = NoSquare;
+        for (int f = 0; f < 8; ++f)
+            if (board[backRank + f] == ownKing) king = backRank + f;
+        if (king == NoSquare) continue;
+        Square rook = NoSquare;
+        if (letter == 'k') {
+            for (Square s = backRank + 7; s > king && rook == NoSquare; --s)
+                if (board[s] == ownRook) rook = s;
+        } else if (letter == 'q') {
+            for (Square s = backRank; s < king && rook == NoSquare; ++s)
+                if (board[s] == ownRook) rook = s;
+        } else {
+            const Square s = backRank + (letter - 'a');
+            if (s != king && board[s] == ownRook) rook = s;
+        }
+        if (rook == NoSquare) continue;
+        const CastlingSide side = rook > king ? ShortSide : LongSide;
+        if (!chess960 && (king != backRank + 4 || rook != (side == ShortSide ? backRank + 7 : backRank))) {
+            ++result.chess960Only;
+            continue;
+        }
+        CastlingGrant& g = result.grants[(colour == White ? 0 : 2) + (side == ShortSide ? 0 : 1)];
+        g.king = king;
+        g.rook = rook;
+    }
+    return result;
+}
+
 template <Colour Us> Move matchMoveText(Position& pos, const char* text) {
     Move list[MaxMoves];
     int n = generateRootMoves<Us>(pos, list);
@@ -152,10 +208,9 @@ template <Colour Us> Move matchMoveText(Position& pos, const char* text) {
     for (int i = 0; i < n; ++i) {
         Move m = list[i];
         if (length != (movePromotion(m) ? 5u : 4u)) continue;
-        int from = moveFrom(m), to = moveTo(m);
-        if (text[0] != fileLetter(from) || text[1] != rankDigit(from) || text[2] != fileLetter(to) ||
-            text[3] != rankDigit(to))
-            continue;
+        char own[6];
+        moveText(pos, m, own);
+        if (std::memcmp(text, own, 4) != 0) continue;
         if (movePromotion(m) && promotionFromLetter(text[4]) != movePromotion(m)) continue;
         return m;
     }
@@ -178,7 +233,15 @@ void moveText(Move m, char out[6]) {
     out[5] = '\0';
 }
 
-int parseFen(Position& pos, std::string_view text) {
+void moveText(const Position& pos, Move m, char out[6]) {
+    moveText(m, out);
+    if (pos.chess960 && moveType(m) == King && moveSpecial(m)) {
+        const int colour = squareRank[moveFrom(m)] == squareRank[A1] ? 0 : 1;
+        squareText(pos.castling[colour][castlingSide(m)].rook, out + 2);
+    }
+}
+
+int parseFen(Position& pos, std::string_view text, int* chess960Rights) {
     std::string_view fields[FenFields];
     const int n = splitFen(text, fields);
     if (n < FenFields - 2) return 0;
@@ -186,11 +249,7 @@ int parseFen(Position& pos, std::string_view text) {
     // The text is read into a scratch position; pos only changes once it has passed.
     Position scratch;
     int* board = scratch.board;
-    int moved[256];
-    for (int s = 0; s < 256; ++s) {
-        moved[s] = 1;
-        board[s] = realSquare(s) ? Empty : Guard;
-    }
+    for (int s = 0; s < 256; ++s) board[s] = realSquare(s) ? Empty : Guard;
 
     int cursor = A8;
     for (int rank = 0; rank < 8; ++rank) {
@@ -216,23 +275,7 @@ int parseFen(Position& pos, std::string_view text) {
         if (c == 'b') turn = Black;
     }
 
-    for (char c : fields[9]) {
-        switch (c) {
-        case 'K': moved[E1] = moved[H1] = 0; break;
-        case 'Q': moved[E1] = moved[A1] = 0; break;
-        case 'k': moved[E8] = moved[H8] = 0; break;
-        case 'q': moved[E8] = moved[A8] = 0; break;
-        default: break;
-        }
-    }
-    // A right whose king or rook is not at home could never be carried out.
-    if (board[E1] != WhiteKing) moved[E1] = 1;
-    if (board[A1] != WhiteRook) moved[A1] = 1;
-    if (board[H1] != WhiteRook) moved[H1] = 1;
-    if (board[E8] != BlackKing) moved[E8] = 1;
-    if (board[A8] != BlackRook) moved[A8] = 1;
-    if (board[H8] != BlackRook) moved[H8] = 1;
-
+    const CastlingField castlingField = readCastling(board, fields[9], pos.chess960);
     int enpassant = pos.enpassantSquare;
     for (char c : fields[10]) {
         if (c == '-') enpassant = 0;
@@ -247,7 +290,10 @@ int parseFen(Position& pos, std::string_view text) {
     if (!plausible(scratch)) return 0;
 
     std::memcpy(pos.board, board, sizeof pos.board);
-    std::memcpy(pos.moved, moved, sizeof moved);
+    clearCastlingRights(pos);
+    for (const CastlingGrant& g : castlingField.grants)
+        if (g.rook != NoSquare) grantCastlingRight(pos, g.colour, g.side, g.king, g.rook);
+    if (chess960Rights) *chess960Rights = castlingField.chess960Only;
     pos.turn = turn;
     pos.enpassantSquare = checkedEnpassant(scratch, enpassant);
     // The fifty-move rule never looks beyond 100 plies.
@@ -283,11 +329,16 @@ void writeFen(const Position& pos, char* out, int size) {
     put(pos.turn == White ? 'w' : 'b');
     put(' ');
     const int rights = n;
-    auto right = [&](Square king, Square rook) { return pos.moved[king] == 0 && pos.moved[rook] == 0; };
-    if (right(E1, H1)) put('K');
-    if (right(E1, A1)) put('Q');
-    if (right(E8, H8)) put('k');
-    if (right(E8, A8)) put('q');
+    // Chess960 names each right's rook by its file (Shredder-FEN), chess by its side.
+    auto right = [&](bool exists, int colour, CastlingSide side, char letter) {
+        if (!exists) return;
+        if (pos.chess960) letter = static_cast<char>(fileLetter(pos.castling[colour][side].rook) + (colour == 0 ? 'A' - 'a' : 0));
+        put(letter);
+    };
+    right(castlingRightExists<White, ShortSide>(pos), 0, ShortSide, 'K');
+    right(castlingRightExists<White, LongSide>(pos), 0, LongSide, 'Q');
+    right(castlingRightExists<Black, ShortSide>(pos), 1, ShortSide, 'k');
+    right(castlingRightExists<Black, LongSide>(pos), 1, LongSide, 'q');
     if (n == rights) put('-');
     put(' ');
     if (pos.enpassantSquare) {

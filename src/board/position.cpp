@@ -1,11 +1,32 @@
 // The start position and the rebuild of everything derived from the board.
 #include "board/position.h"
 
-void setStartPosition(Position& pos) {
-    for (int s = 0; s < 256; s++) {
-        pos.moved[s] = 0;
-        pos.board[s] = onBoard[s] ? Empty : Guard;
+void clearCastlingRights(Position& pos) {
+    for (int& m : pos.moved) m = 1;
+    for (int c = 0; c < 2; c++) {
+        pos.castlingKing[c] = NoSquare;
+        for (CastlingRight& right : pos.castling[c]) right = {NoSquare, 0};
     }
+}
+
+void grantCastlingRight(Position& pos, Colour c, CastlingSide side, Square king, Square rook) {
+    const Square kingTo = side == ShortSide ? G1 : C1;
+    const Square rookTo = side == ShortSide ? F1 : D1;
+    // Every square the two men cross or land on, on their back rank.
+    const int files[4] = {king & 15, rook & 15, kingTo & 15, rookTo & 15};
+    int low = files[0], high = files[0];
+    for (int f : files) low = f < low ? f : low, high = f > high ? f : high;
+    uint64_t between = 0;
+    for (int f = low; f <= high; f++) between |= squareBit((king & 0xF0) + f);
+    between &= ~(squareBit(king) | squareBit(rook));
+    pos.castlingKing[colourIndex(c)] = king;
+    pos.castling[colourIndex(c)][side] = {rook, between};
+    pos.moved[king] = 0;
+    pos.moved[rook] = 0;
+}
+
+void setStartPosition(Position& pos) {
+    for (int s = 0; s < 256; s++) pos.board[s] = onBoard[s] ? Empty : Guard;
     constexpr int backRank[8] = {Rook, Knight, Bishop, Queen, King, Bishop, Knight, Rook};
     for (int f = 0; f < 8; f++) {
         pos.board[A1 + f] = pieceCode(White, backRank[f]);
@@ -13,6 +34,13 @@ void setStartPosition(Position& pos) {
         pos.board[A7 + f] = pieceCode(Black, Pawn);
         pos.board[A8 + f] = pieceCode(Black, backRank[f]);
     }
+    clearCastlingRights(pos);
+    grantCastlingRight(pos, White, ShortSide, E1, H1);
+    grantCastlingRight(pos, White, LongSide, E1, A1);
+    grantCastlingRight(pos, Black, ShortSide, E8, H8);
+    grantCastlingRight(pos, Black, LongSide, E8, A8);
+    // Every right names its squares, so no counter needs to stand for a missing one.
+    for (int& m : pos.moved) m = 0;
     pos.enpassantSquare = 0;
     pos.rule50moves = 0;
     pos.captureSquare = 0;

@@ -188,10 +188,8 @@ template <Colour Us>
 int shelterTerm(const Position& pos) {
     const int here = kingShelter<Us>(pos, listOf(pos, Us).king);
     int best = here;
-    if (pos.moved[relative<Us>(E1)] == 0) {
-        if (pos.moved[relative<Us>(H1)] == 0) best = std::min(best, kingShelter<Us>(pos, relative<Us>(G1)));
-        if (pos.moved[relative<Us>(A1)] == 0) best = std::min(best, kingShelter<Us>(pos, relative<Us>(B1)));
-    }
+    if (castlingRightExists<Us, ShortSide>(pos)) best = std::min(best, kingShelter<Us>(pos, relative<Us>(G1)));
+    if (castlingRightExists<Us, LongSide>(pos)) best = std::min(best, kingShelter<Us>(pos, relative<Us>(B1)));
     return (here + best) / 2;
 }
 
@@ -243,8 +241,9 @@ constexpr int ScoreBias = 32768;
 constexpr uint64_t ScoreField = 0xFFFF;
 static_assert(ScoreCacheMask == ScoreField, "the index and the check together hold the whole key");
 template <Colour Us> inline uint64_t castlingBits(const Position& pos) {
-    return (pos.moved[relative<Us>(E1)] != 0) | (pos.moved[relative<Us>(H1)] != 0) << 1 |
-           (pos.moved[relative<Us>(A1)] != 0) << 2;
+    const int c = colourIndex(Us);
+    return (pos.moved[pos.castlingKing[c]] != 0) | (pos.moved[pos.castling[c][ShortSide].rook] != 0) << 1 |
+           (pos.moved[pos.castling[c][LongSide].rook] != 0) << 2;
 }
 inline uint64_t scoreCheck(const Position& pos, HashKey key) {
     // Any odd multiplier spreads the six bits over the whole word.

@@ -34,7 +34,7 @@ void pvText(const TransTable& table, Position& pos, Move first, char out[PvTextS
     int length = 0;
     for (int i = 0; i < 16 && line[i] != NoMove; ++i) {
         char text[6];
-        moveText(line[i], text);
+        moveText(pos, line[i], text);
         const int n = static_cast<int>(std::strlen(text));
         std::memcpy(out + length, text, n);
         length += n;
@@ -61,7 +61,7 @@ void printCurrMove(const Worker& w, Move move, int rootDepth) {
     const uint64_t nodes = totalNodes(w.shared.pool);
     const uint64_t nps = nodes * 1000 / static_cast<uint64_t>(elapsed);
     char text[6];
-    moveText(move, text);
+    moveText(w.pos, move, text);
     printLine("info depth %d nodes %" PRIu64 " nps %" PRIu64 " currmove %s currmovenumber %d", rootDepth / Ply, nodes, nps,
               text, w.rootMoveIndex + 1);
 }
@@ -100,7 +100,7 @@ void printBestMove(Worker& w) {
         return;
     }
     char first[6];
-    moveText(best, first);
+    moveText(w.pos, best, first);
     // The PV is read only from a move of the position searched.
     Position& pos = w.pos;
     Move line[PvLength] = {best, NoMove};
@@ -111,6 +111,6 @@ void printBestMove(Worker& w) {
         return;
     }
     char second[6];
-    moveText(line[1], second);
+    moveText(w.pos, line[1], second);
     printLine("bestmove %s ponder %s", first, second);
 }

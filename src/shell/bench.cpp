@@ -112,7 +112,7 @@ void benchCommand(Engine& e, int, Tokens) {
         const uint64_t nodes = benchSearch(e, c);
         total += nodes;
         char best[6];
-        moveText(mainWorker(e.pool).bestMove, best);
+        moveText(e.game, mainWorker(e.pool).bestMove, best);
         printLine("%2d/%d depth %2d nodes %10" PRIu64 " bestmove %-5s %s", i + 1, benchCaseCount(), c.depth, nodes, best,
                   c.fen);
         // A search ended by a command before its depth: the bench goes no further.

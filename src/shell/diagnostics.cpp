@@ -78,8 +78,6 @@ void timedWalk(Engine& e, Walk walk, int depth) {
     reportCut(e);
 }
 
-int castlingRight(const Position& pos, Square king, Square rook) { return pos.moved[king] == 0 && pos.moved[rook] == 0; }
-
 FileKey runningFiles[MaxFileDepth];
 int fileDepth = 0;
 
@@ -98,10 +96,10 @@ void boardCommand(Engine& e, int, Tokens) {
     squareText(pos.enpassantSquare, enpassant);
     squareText(pos.captureSquare, capture);
     printLine("winner....................... %10d", winner(pos));
-    printLine("white O-O.................... %10d", castlingRight(pos, E1, H1));
-    printLine("white O-O-O.................. %10d", castlingRight(pos, E1, A1));
-    printLine("black O-O.................... %10d", castlingRight(pos, E8, H8));
-    printLine("black O-O-O.................. %10d", castlingRight(pos, E8, A8));
+    printLine("white O-O.................... %10d", castlingRightExists<White, ShortSide>(pos) ? 1 : 0);
+    printLine("white O-O-O.................. %10d", castlingRightExists<White, LongSide>(pos) ? 1 : 0);
+    printLine("black O-O.................... %10d", castlingRightExists<Black, ShortSide>(pos) ? 1 : 0);
+    printLine("black O-O-O.................. %10d", castlingRightExists<Black, LongSide>(pos) ? 1 : 0);
     printLine("turn......................... %10d", pos.turn == White ? 1 : 0);
     printLine("enpassant square............. %10s", enpassant);
     printLine("capture square............... %10s", capture);
@@ -152,7 +150,7 @@ void perftCommand(Engine& e, int, Tokens tokens) {
         pos.turn == White ? unmakeMove<Black>(pos, undo, moves[i]) : unmakeMove<White>(pos, undo, moves[i]);
         total += count;
         char text[6];
-        moveText(moves[i], text);
+        moveText(pos, moves[i], text);
         printLine("%s: %" PRIu64, text, count);
     }
     printLine("%s", "");

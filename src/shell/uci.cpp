@@ -156,6 +156,9 @@ const Option options[] = {
      [](Engine& e, int ms) { e.shared.options.moveOverhead = ms; }},
     {"Threads", OptionType::Spin, 1, 1, MaxThreads, setThreads},
     {"MultiPV", OptionType::Spin, 1, 1, MaxMoves, [](Engine& e, int lines) { e.shared.options.multiPV = lines; }},
+    // Castling's notation in FENs and move texts; the game position carries it, so every
+    // position set up afterwards and every search copied from it reads and writes that way.
+    {"UCI_Chess960", OptionType::Check, 0, 0, 1, [](Engine& e, int on) { e.game.chess960 = on != 0; }},
 };
 
 int isGoKeyword(const char* t) {
@@ -300,10 +303,13 @@ void positionCommand(Engine& e, int n, Tokens tokens, const char* line) {
         while (movesSlot < n && !tokenEquals(tokens[movesSlot], "moves")) ++movesSlot;
         // The FEN is the text between "fen" and "moves"; an impossible position is refused whole.
         const std::string_view fen = textAfterToken(line, 1, movesSlot < n ? movesSlot : -1);
-        if (!parseFen(pos, fen)) {
+        int chess960Rights = 0;
+        if (!parseFen(pos, fen, &chess960Rights)) {
             printLine("info string invalid fen: %.*s", static_cast<int>(fen.size()), fen.data());
             return;
         }
+        if (chess960Rights)
+            printLine("info string castling rights dropped: %d of them need UCI_Chess960", chess960Rights);
         clearHistory(mainWorker(e.pool).history);
         if (movesSlot < n) playMoveTexts(pos, movesSlot + 1, n, tokens);
     }

@@ -18,6 +18,7 @@ const Lines UciReply = {
     "option name Move Overhead type spin default 10 min 0 max 5000",
     "option name Threads type spin default 1 min 1 max 256",
     "option name MultiPV type spin default 1 min 1 max 256",
+    "option name UCI_Chess960 type check default false",
     "uciok",
 };
 
