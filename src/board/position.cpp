@@ -25,6 +25,24 @@ void grantCastlingRight(Position& pos, Colour c, CastlingSide side, Square king,
     pos.moved[rook] = 0;
 }
 
+int dropChess960Rights(Position& pos) {
+    int dropped = 0;
+    for (int c = 0; c < 2; c++) {
+        const Square home = c == 0 ? E1 : E8;
+        for (int side = 0; side < 2; side++) {
+            CastlingRight& right = pos.castling[c][side];
+            const Square corner = (c == 0 ? A1 : A8) + (side == ShortSide ? 7 : 0);
+            if (right.rook == NoSquare || (pos.castlingKing[c] == home && right.rook == corner)) continue;
+            // A right already spent names nothing to play.
+            if (pos.moved[pos.castlingKing[c]] == 0 && pos.moved[right.rook] == 0) ++dropped;
+            right = {NoSquare, 0};
+        }
+        if (pos.castling[c][ShortSide].rook == NoSquare && pos.castling[c][LongSide].rook == NoSquare)
+            pos.castlingKing[c] = NoSquare;
+    }
+    return dropped;
+}
+
 void setStartPosition(Position& pos) {
     for (int s = 0; s < 256; s++) pos.board[s] = onBoard[s] ? Empty : Guard;
     constexpr int backRank[8] = {Rook, Knight, Bishop, Queen, King, Bishop, Knight, Rook};

@@ -111,6 +111,9 @@ inline CastlingSide castlingSide(Move m) { return (moveTo(m) & 15) == (G1 & 15) 
 // Grants c the right to castle to side with the king on king and the rook on rook, clearing
 // their moved counters; the caller has checked that they stand there.
 void grantCastlingRight(Position& pos, Colour c, CastlingSide side, Square king, Square rook);
+// Withdraws the rights whose king is not on e1 (e8) or whose rook is not in its corner, which
+// only Chess960 notation can name; returns how many were withdrawn.
+int dropChess960Rights(Position& pos);
 // Withdraws every right: the moved counters all 1, no castling squares.
 void clearCastlingRights(Position& pos);
 

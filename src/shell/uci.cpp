@@ -144,6 +144,18 @@ void setThreads(Engine& e, int n) {
     if (made < n) printLine("info string only %d of %d threads could be made", made, n);
 }
 
+void reportChess960Rights(int dropped) {
+    if (dropped) printLine("info string castling rights dropped: %d of them need UCI_Chess960", dropped);
+}
+
+// Castling's notation in FENs and move texts; the game position carries it, so every position
+// set up afterwards and every search copied from it reads and writes that way. Rights that
+// only Chess960 notation names go when it is switched off, as a FEN read without it drops them.
+void setChess960(Engine& e, int on) {
+    e.game.chess960 = on != 0;
+    if (!on) reportChess960Rights(dropChess960Rights(e.game));
+}
+
 // Announced by "uci" in this order, with their defaults (the values a GUI resets to).
 const Option options[] = {
     {"Hash", OptionType::Spin, DefaultHashMB, MinHashMB, MaxHashMB,
@@ -156,9 +168,7 @@ const Option options[] = {
      [](Engine& e, int ms) { e.shared.options.moveOverhead = ms; }},
     {"Threads", OptionType::Spin, 1, 1, MaxThreads, setThreads},
     {"MultiPV", OptionType::Spin, 1, 1, MaxMoves, [](Engine& e, int lines) { e.shared.options.multiPV = lines; }},
-    // Castling's notation in FENs and move texts; the game position carries it, so every
-    // position set up afterwards and every search copied from it reads and writes that way.
-    {"UCI_Chess960", OptionType::Check, 0, 0, 1, [](Engine& e, int on) { e.game.chess960 = on != 0; }},
+    {"UCI_Chess960", OptionType::Check, 0, 0, 1, setChess960},
 };
 
 int isGoKeyword(const char* t) {
@@ -308,8 +318,7 @@ void positionCommand(Engine& e, int n, Tokens tokens, const char* line) {
             printLine("info string invalid fen: %.*s", static_cast<int>(fen.size()), fen.data());
             return;
         }
-        if (chess960Rights)
-            printLine("info string castling rights dropped: %d of them need UCI_Chess960", chess960Rights);
+        reportChess960Rights(chess960Rights);
         clearHistory(mainWorker(e.pool).history);
         if (movesSlot < n) playMoveTexts(pos, movesSlot + 1, n, tokens);
     }

@@ -2,6 +2,7 @@
 // king, once each, in every node of the reference trees; and the order of the generator.
 #include <gtest/gtest.h>
 
+#include "board/chess960_util.h"
 #include "board/tactics_util.h"
 
 using namespace tactics;
@@ -28,28 +29,45 @@ std::vector<Move> checkingQuietMoves() {
     return result;
 }
 
-TEST(Checks, ExactlyTheQuietCheckingMovesInEveryNodeOfTheReferenceTrees) {
+struct CheckTally {
     long nodes = 0, checkingMoves = 0, discovered = 0, castlingChecks = 0;
+};
+
+CheckTally checkTrees(int depth, const char* file) {
+    CheckTally t;
     auto visit = [&]() {
         if (sideInCheck()) return;  // the quiescence search asks only outside check
-        nodes++;
+        t.nodes++;
         std::vector<Move> generated = checks();
         std::vector<Move> expected = checkingQuietMoves();
         ASSERT_FALSE(hasDuplicates(generated)) << positionText();
         ASSERT_TRUE(sameSet(generated, expected)) << positionText() << " " << setDifference(generated, expected);
-        checkingMoves += static_cast<long>(generated.size());
+        t.checkingMoves += static_cast<long>(generated.size());
         for (Move m : generated) {
-            if (moveSpecial(m)) castlingChecks++;
+            if (moveSpecial(m)) t.castlingChecks++;
             // Discovered: the moved man itself does not attack the king.
             const int k = listOf(pos, opposite(static_cast<Colour>(pos.turn))).king;
-            if (!moveSpecial(m) && !pieceReach[pos.board[moveFrom(m)]][moveTo(m) - k]) discovered++;
+            if (!moveSpecial(m) && !pieceReach[pos.board[moveFrom(m)]][moveTo(m) - k]) t.discovered++;
         }
     };
-    visitReferenceTrees(3, visit);
-    EXPECT_GT(nodes, 1000000);
-    EXPECT_GT(checkingMoves, 1000000);
-    EXPECT_GT(discovered, 100);
-    RecordProperty("castlingChecks", static_cast<int>(castlingChecks));
+    visitReferenceTrees(depth, visit, file);
+    return t;
+}
+
+TEST(Checks, ExactlyTheQuietCheckingMovesInEveryNodeOfTheReferenceTrees) {
+    const CheckTally t = checkTrees(3, "perft.epd");
+    EXPECT_GT(t.nodes, 1000000);
+    EXPECT_GT(t.checkingMoves, 1000000);
+    EXPECT_GT(t.discovered, 100);
+    RecordProperty("castlingChecks", static_cast<int>(t.castlingChecks));
+}
+
+// Chess960 castling can check with the rook from f1 or d1, or by the king or rook uncovering a line.
+TEST(Checks, ExactlyTheQuietCheckingMovesInEveryNodeOfTheChess960Trees) {
+    Chess960Mode on;
+    const CheckTally t = checkTrees(3, Perft960File);
+    EXPECT_GT(t.nodes, 1000000);
+    EXPECT_GT(t.castlingChecks, 10);
 }
 
 struct OrderCase {

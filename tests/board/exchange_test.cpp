@@ -2,6 +2,7 @@
 // gives-check test against make plus the attack test over the reference trees.
 #include <gtest/gtest.h>
 
+#include "board/chess960_util.h"
 #include "board/exchange.h"
 #include "board/tactics_util.h"
 
@@ -64,8 +65,12 @@ TEST(Exchange, SeeCasesForBothColours) {
     }
 }
 
-TEST(Exchange, GivesCheckAgreesWithMakeInEveryNodeOfTheReferenceTrees) {
+struct GivesCheckTally {
     long judged = 0, checking = 0, special = 0, discovered = 0;
+};
+
+GivesCheckTally judgeTrees(int depth, const char* file) {
+    GivesCheckTally t;
     auto visit = [&]() {
         for (Move m : pseudoMoves()) {
             const Colour us = static_cast<Colour>(pos.turn);
@@ -74,20 +79,33 @@ TEST(Exchange, GivesCheckAgreesWithMakeInEveryNodeOfTheReferenceTrees) {
             const int predicted = us == White ? givesCheck<White>(pos, m) : givesCheck<Black>(pos, m);
             const bool actual = outcomeOf(m).givesCheck;
             ASSERT_EQ(predicted != 0, actual) << positionText() << " " << moveName(m);
-            judged++;
+            t.judged++;
             if (!actual) continue;
-            checking++;
+            t.checking++;
             if (m & MaskPromotionOrSpecial)
-                special++;
+                t.special++;
             else if (!direct)
-                discovered++;
+                t.discovered++;
         }
     };
-    visitReferenceTrees(3, visit);
-    EXPECT_GT(judged, 50000000);
-    EXPECT_GT(checking, 1000000);
-    EXPECT_GT(special, 100);
-    EXPECT_GT(discovered, 100);
+    visitReferenceTrees(depth, visit, file);
+    return t;
+}
+
+TEST(Exchange, GivesCheckAgreesWithMakeInEveryNodeOfTheReferenceTrees) {
+    const GivesCheckTally t = judgeTrees(3, "perft.epd");
+    EXPECT_GT(t.judged, 50000000);
+    EXPECT_GT(t.checking, 1000000);
+    EXPECT_GT(t.special, 100);
+    EXPECT_GT(t.discovered, 100);
+}
+
+TEST(Exchange, GivesCheckAgreesWithMakeInEveryNodeOfTheChess960Trees) {
+    Chess960Mode on;
+    const GivesCheckTally t = judgeTrees(3, Perft960File);
+    EXPECT_GT(t.judged, 10000000);
+    EXPECT_GT(t.checking, 100000);
+    EXPECT_GT(t.discovered, 100);
 }
 
 struct CheckCase {

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "board/attacks.h"
+#include "board/chess960_util.h"
 #include "board/make.h"
 #include "board/movegen.h"
+#include "board/tactics_util.h"
 #include "support/test_position.h"
 
 namespace {
@@ -93,7 +95,14 @@ void expectRestored(const Position& before, bool exactOrder, Move m) {
     }
 }
 
-template <Colour Us> void walk(int depth, int ply, HashKey epKeys, uint64_t& nodes) {
+// Moves made by a walk, and among them the castlings where the king or rook stays put or one
+// lands where the other starts.
+struct WalkCount {
+    uint64_t nodes = 0;
+    uint64_t overlappingCastlings = 0;
+};
+
+template <Colour Us> void walk(int depth, int ply, HashKey epKeys, WalkCount& count) {
     constexpr Colour Them = opposite(Us);
     Move list[MaxMoves];
     const int n = generateMoves<Us>(pos, list);
@@ -104,9 +113,15 @@ template <Colour Us> void walk(int depth, int ply, HashKey epKeys, uint64_t& nod
         std::memcpy(&before, &pos, sizeof pos);
         UndoRecord undo;
         makeMove<Us>(pos, undo, m);
-        nodes++;
+        count.nodes++;
         // The early key is exact for all but castling, promotions and a recorded en-passant square.
         const bool castling = moveType(m) == King && moveSpecial(m);
+        if (castling) {
+            const int rookFrom = before.castling[colourIndex(Us)][castlingSide(m)].rook;
+            const int rookTo = relative<Us>(castlingSide(m) == ShortSide ? F1 : D1);
+            if (moveFrom(m) == moveTo(m) || rookFrom == rookTo || moveTo(m) == rookFrom || rookTo == moveFrom(m))
+                count.overlappingCastlings++;
+        }
         if (!castling && movePromotion(m) == 0 && pos.enpassantSquare == 0) {
             ASSERT_EQ(keyAfter(before, m), positionKey(pos)) << std::hex << m;
         }
@@ -116,7 +131,7 @@ template <Colour Us> void walk(int depth, int ply, HashKey epKeys, uint64_t& nod
         expectConsistent(made, pos, lineKeys);
         std::memcpy(&pos, &made, sizeof pos);
         const bool legal = !attackedBy<Them>(pos, listOf(pos, Us).king);
-        if (legal && depth > 1) walk<Them>(depth - 1, ply + 1, lineKeys, nodes);
+        if (legal && depth > 1) walk<Them>(depth - 1, ply + 1, lineKeys, count);
         if (testing::Test::HasFatalFailure()) return;
         unmakeMove<Us>(pos, undo, m);
         expectRestored(before, depth <= 1 || !legal, m);
@@ -127,18 +142,69 @@ template <Colour Us> void walk(int depth, int ply, HashKey epKeys, uint64_t& nod
     }
 }
 
-TEST(Make, IncrementalStateMatchesRebuildOverPerftTrees) {
-    uint64_t nodes = 0;
-    for (const PerftCase& c : loadPerftCases()) {
-        ASSERT_TRUE(setTestPosition(c.fen.c_str()));
+// Depth 3 where a position's tree is at most maxThirdPly leaves, 2 elsewhere.
+WalkCount walkCases(const char* file, uint64_t maxThirdPly) {
+    WalkCount count;
+    for (const PerftCase& c : loadPerftCases(file)) {
+        if (!setTestPosition(c.fen.c_str())) {
+            ADD_FAILURE() << c.fen;
+            break;
+        }
         SCOPED_TRACE(c.fen);
-        // Depth 3 where the tree is small, 2 elsewhere: every kind of move is reached.
-        const int depth = c.counts.size() >= 3 && c.counts[2] <= 12000 ? 3 : 2;
-        if (pos.turn == White) walk<White>(depth, 0, 0, nodes);
-        else walk<Black>(depth, 0, 0, nodes);
-        if (HasFatalFailure()) return;
+        const int depth = c.counts.size() >= 3 && c.counts[2] <= maxThirdPly ? 3 : 2;
+        if (pos.turn == White) walk<White>(depth, 0, 0, count);
+        else walk<Black>(depth, 0, 0, count);
+        if (testing::Test::HasFatalFailure()) break;
     }
-    EXPECT_GT(nodes, 100000u);
+    return count;
+}
+
+TEST(Make, IncrementalStateMatchesRebuildOverPerftTrees) {
+    // Every kind of move is reached within these depths.
+    EXPECT_GT(walkCases("perft.epd", 12000).nodes, 100000u);
+}
+
+TEST(Make, IncrementalStateMatchesRebuildOverChess960Trees) {
+    Chess960Mode on;
+    const WalkCount count = walkCases(Perft960File, 30000);
+    EXPECT_GT(count.nodes, 500000u);
+    EXPECT_GT(count.overlappingCastlings, 1000u);
+}
+
+// Castling played: the board, lists and keys of the position the table gives, and unmake
+// gives back the position exactly.
+TEST(Make, Chess960CastlingsLandWhereTheRulesSayAndUnmakeRestores) {
+    Chess960Mode on;
+    for (const CastlingCase& c : castlingCases) {
+        if (!c.after) continue;
+        for (Colour us : {White, Black}) {
+            const std::string fen = us == White ? std::string(c.fen) : tactics::mirrorFen(c.fen);
+            const std::string after = us == White ? std::string(c.after) : tactics::mirrorFen(c.after);
+            SCOPED_TRACE(std::string(c.name) + ": " + fen);
+            Position& expected = snapshot(0);
+            Position& before = snapshot(1);
+            Position& made = snapshot(2);
+            ASSERT_TRUE(setTestPosition(after.c_str()));
+            std::memcpy(&expected, &pos, sizeof pos);
+            ASSERT_TRUE(setTestPosition(fen.c_str()));
+            std::memcpy(&before, &pos, sizeof pos);
+            const Move m = castlingMoveOf(pos, us, c.side);
+            UndoRecord undo;
+            if (us == White) makeMove<White>(pos, undo, m);
+            else makeMove<Black>(pos, undo, m);
+            std::memcpy(&made, &pos, sizeof pos);
+            EXPECT_EQ(std::memcmp(made.board, expected.board, sizeof made.board), 0) << tactics::positionText();
+            EXPECT_EQ(made.turn, expected.turn);
+            expectConsistent(made, expected, 0);
+            if (HasFatalFailure()) return;
+            EXPECT_FALSE(castlingRightOf(pos, us, ShortSide));
+            EXPECT_FALSE(castlingRightOf(pos, us, LongSide));
+            if (us == White) unmakeMove<White>(pos, undo, m);
+            else unmakeMove<Black>(pos, undo, m);
+            expectRestored(before, true, m);
+            if (HasFatalFailure()) return;
+        }
+    }
 }
 
 TEST(Make, DoubleStepBesideAnEnemyPawnSetsTheSquareAndItsKey) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/attacks.h"
+#include "board/chess960_util.h"
 #include "board/make.h"
 #include "board/movegen.h"
 #include "support/test_position.h"
@@ -291,6 +292,19 @@ template <Colour Us> void checkTree(int depth, uint64_t& nodes) {
 TEST(MoveGen, GeneratorsAgreeOverPerftTrees) {
     uint64_t nodes = 0;
     for (const PerftCase& c : loadPerftCases()) {
+        ASSERT_TRUE(setTestPosition(c.fen.c_str()));
+        SCOPED_TRACE(c.fen);
+        if (pos.turn == White) checkTree<White>(3, nodes);
+        else checkTree<Black>(3, nodes);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(nodes, 1000000u);
+}
+
+TEST(MoveGen, GeneratorsAgreeOverChess960Trees) {
+    Chess960Mode on;
+    uint64_t nodes = 0;
+    for (const PerftCase& c : loadPerftCases(Perft960File)) {
         ASSERT_TRUE(setTestPosition(c.fen.c_str()));
         SCOPED_TRACE(c.fen);
         if (pos.turn == White) checkTree<White>(3, nodes);

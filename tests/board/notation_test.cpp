@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "board/chess960_util.h"
 #include "board/make.h"
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/tactics_util.h"
 #include "support/test_position.h"
 
 namespace {
@@ -23,6 +26,12 @@ std::string squareString(Square s) {
 std::string moveString(Move m) {
     char out[6];
     moveText(m, out);
+    return out;
+}
+
+std::string gameMoveString(Move m) {
+    char out[6];
+    moveText(pos, m, out);
     return out;
 }
 
@@ -127,6 +136,99 @@ TEST(ParseFen, CastlingFieldGrantsExactlyItsRightsWhenKingAndRookAreHome) {
         setFen(c.fen);
         EXPECT_EQ(rights(), c.rights) << c.fen;
     }
+}
+
+// Per right (White short, White long, Black short, Black long): the rook's square while the
+// right lives, else NoSquare.
+using CastlingRooks = std::array<Square, 4>;
+CastlingRooks castlingRooks() {
+    CastlingRooks rooks;
+    for (int i = 0; i < 4; i++) {
+        const Colour c = i < 2 ? White : Black;
+        const CastlingSide side = i % 2 == 0 ? ShortSide : LongSide;
+        rooks[i] = castlingRightOf(pos, c, side) ? pos.castling[colourIndex(c)][side].rook : NoSquare;
+    }
+    return rooks;
+}
+
+TEST(ParseFen, CastlingLettersNameTheirRooksInEitherMode) {
+    constexpr Square No = NoSquare;
+    struct Case {
+        const char* fen;
+        bool chess960;
+        CastlingRooks rooks;
+        int chess960Only;  // rights dropped out of Chess960 for their squares alone
+    } cases[] = {
+        {StartFen, false, {H1, A1, H8, A8}, 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", false, {H1, A1, H8, A8}, 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", true, {H1, A1, H8, A8}, 0},
+        {StartFen, true, {H1, A1, H8, A8}, 0},
+        // K is the outermost rook (X-FEN); an inner rook goes by its file.
+        {"4k3/8/8/8/8/8/8/4KR1R w K - 0 1", true, {H1, No, No, No}, 0},
+        {"4k3/8/8/8/8/8/8/4KR1R w F - 0 1", true, {F1, No, No, No}, 0},
+        {"4k3/8/8/8/8/8/8/4KR1R w K - 0 1", false, {H1, No, No, No}, 0},
+        {"4k3/8/8/8/8/8/8/4KR1R w F - 0 1", false, {No, No, No, No}, 1},
+        {"4k3/8/8/8/8/8/8/R1R1K3 w Q - 0 1", true, {No, A1, No, No}, 0},
+        {"4k3/8/8/8/8/8/8/R1R1K3 w C - 0 1", true, {No, C1, No, No}, 0},
+        {"r1r1k2r/8/8/8/8/8/8/4K3 w kq - 0 1", false, {No, No, H8, A8}, 0},
+        {"nbnrkrbq/pppppppp/8/8/8/8/PPPPPPPP/NBNRKRBQ w KQkq - 0 1", true, {F1, D1, F8, D8}, 0},
+        {"nbnrkrbq/pppppppp/8/8/8/8/PPPPPPPP/NBNRKRBQ w KQkq - 0 1", false, {No, No, No, No}, 4},
+        {"rk5r/8/8/8/8/8/8/4K3 w kq - 0 1", true, {No, No, H8, A8}, 0},
+        {"rk5r/8/8/8/8/8/8/4K3 w ha - 0 1", true, {No, No, H8, A8}, 0},
+        {"rk5r/8/8/8/8/8/8/4K3 w ha - 0 1", false, {No, No, No, No}, 2},
+        // Letters that name no rook of theirs, or a king off its back rank, are dropped.
+        {"4k3/8/8/8/8/8/8/1K5R w G - 0 1", true, {No, No, No, No}, 0},
+        {"4k3/8/8/8/8/8/8/4K2R w E - 0 1", true, {No, No, No, No}, 0},
+        {"4k3/8/8/8/8/8/8/4K2R w h - 0 1", true, {No, No, No, No}, 0},
+        {"4k3/8/8/8/8/8/1K6/7R w H - 0 1", true, {No, No, No, No}, 0},
+    };
+    for (const Case& c : cases) {
+        Chess960Mode mode(c.chess960);
+        SCOPED_TRACE(std::string(c.fen) + (c.chess960 ? " in Chess960" : " in chess"));
+        int chess960Only = -1;
+        ASSERT_EQ(parseFen(pos, c.fen, &chess960Only), 1);
+        EXPECT_EQ(pos.chess960, c.chess960);
+        EXPECT_EQ(castlingRooks(), c.rooks);
+        EXPECT_EQ(chess960Only, c.chess960Only);
+        for (Colour colour : {White, Black}) {
+            const bool any = castlingRightOf(pos, colour, ShortSide) || castlingRightOf(pos, colour, LongSide);
+            EXPECT_EQ(pos.castlingKing[colourIndex(colour)], any ? listOf(pos, colour).king : NoSquare);
+        }
+    }
+}
+
+// Out of Chess960 a Chess960 FEN keeps the rights chess has (king on e1, rook in the corner)
+// and counts the rest.
+TEST(ParseFen, OutOfChess960OnlyTheRightsOfChessAreKept) {
+    Chess960Mode off(false);
+    int kept = 0, dropped = 0;
+    for (const PerftCase& c : loadPerftCases(Perft960File)) {
+        SCOPED_TRACE(c.fen);
+        CastlingRooks all;
+        {
+            Chess960Mode on;
+            setFen(c.fen);
+            all = castlingRooks();
+        }
+        int chess960Only = -1;
+        ASSERT_EQ(parseFen(pos, c.fen, &chess960Only), 1);
+        CastlingRooks expected = all;
+        int others = 0;
+        for (int i = 0; i < 4; i++) {
+            if (all[i] == NoSquare) continue;
+            const Square king = i < 2 ? E1 : E8;
+            const Square corner = (i < 2 ? A1 : A8) + (i % 2 == 0 ? 7 : 0);
+            if (pos.board[king] == pieceCode(i < 2 ? White : Black, King) && all[i] == corner) continue;
+            expected[i] = NoSquare;
+            others++;
+        }
+        EXPECT_EQ(castlingRooks(), expected);
+        EXPECT_EQ(chess960Only, others);
+        kept += 4 - static_cast<int>(std::count(expected.begin(), expected.end(), NoSquare));
+        dropped += others;
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(dropped, 0);
 }
 
 TEST(ParseFen, SideToMove) {
@@ -303,6 +405,88 @@ TEST(WriteFen, ReferencePositionsReadBackTheSame) {
     }
 }
 
+std::string castlingField(const std::string& fen) {
+    const size_t side = fen.find(' ');
+    const size_t start = fen.find(' ', side + 1) + 1;
+    return fen.substr(start, fen.find(' ', start) - start);
+}
+
+// Read in X-FEN or Shredder-FEN, written in Shredder-FEN; out of Chess960 the same rights
+// are written as KQkq.
+TEST(WriteFen, Chess960PositionsReadBackTheSameInShredderNotation) {
+    Chess960Mode on;
+    static Position first;
+    int shredderIn = 0, xfenIn = 0;
+    for (const PerftCase& c : loadPerftCases(Perft960File)) {
+        SCOPED_TRACE(c.fen);
+        setFen(c.fen);
+        first = pos;
+        char text[FenSize];
+        writeFen(pos, text, sizeof text);
+        const std::string field = castlingField(c.fen), written = castlingField(text);
+        EXPECT_EQ(written.size(), field.size());
+        if (field != "-") {
+            for (char letter : written) EXPECT_TRUE((letter >= 'A' && letter <= 'H') || (letter >= 'a' && letter <= 'h')) << text;
+        }
+        // The file's Shredder fields are in the writer's order; X-FEN letters turn into files.
+        if (field.find_first_of("KQkq") == std::string::npos) {
+            EXPECT_EQ(text, c.fen);
+            shredderIn++;
+        } else {
+            EXPECT_NE(written, field);
+            xfenIn++;
+        }
+        setFen(text);
+        EXPECT_EQ(std::memcmp(first.board, pos.board, sizeof pos.board), 0);
+        EXPECT_EQ(std::memcmp(first.moved, pos.moved, sizeof pos.moved), 0);
+        for (int colour = 0; colour < 2; colour++) {
+            EXPECT_EQ(first.castlingKing[colour], pos.castlingKing[colour]);
+            for (int side = 0; side < 2; side++) {
+                EXPECT_EQ(first.castling[colour][side].rook, pos.castling[colour][side].rook);
+                EXPECT_EQ(first.castling[colour][side].between, pos.castling[colour][side].between);
+            }
+        }
+        const CastlingRooks rooks = castlingRooks();
+        char again[FenSize];
+        writeFen(pos, again, sizeof again);
+        EXPECT_STREQ(again, text);
+
+        Chess960Mode off(false);
+        writeFen(pos, text, sizeof text);
+        std::string chess;
+        for (int i = 0; i < 4; i++)
+            if (rooks[i] != NoSquare) chess += "KQkq"[i];
+        EXPECT_EQ(castlingField(text), chess.empty() ? "-" : chess);
+    }
+    EXPECT_GT(shredderIn, 0);
+    EXPECT_GT(xfenIn, 0);
+}
+
+TEST(WriteFen, CastlingFieldInEachNotation) {
+    struct Case {
+        const char* fen;  // read in Chess960
+        const char* shredder;
+        const char* chess;
+    } cases[] = {
+        {StartFen, "HAha", "KQkq"},
+        {"nbnrkrbq/pppppppp/8/8/8/8/PPPPPPPP/NBNRKRBQ w KQkq - 0 1", "FDfd", "KQkq"},
+        {"4k3/8/8/8/8/8/8/4KR1R w K - 0 1", "H", "K"},
+        {"4k3/8/8/8/8/8/8/4KR1R w F - 0 1", "F", "K"},
+        {"r1nk1qrb/p1p2p2/1p4pp/1n1ppb2/2P1P3/PP1P2NP/1B2NQP1/R2B1KR1 w aG - 0 16", "Ga", "Kq"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "-", "-"},
+    };
+    for (const Case& c : cases) {
+        Chess960Mode on;
+        setFen(c.fen);
+        char text[FenSize];
+        writeFen(pos, text, sizeof text);
+        EXPECT_EQ(castlingField(text), c.shredder) << c.fen;
+        Chess960Mode off(false);
+        writeFen(pos, text, sizeof text);
+        EXPECT_EQ(castlingField(text), c.chess) << c.fen;
+    }
+}
+
 TEST(WriteFen, CutsTheTextToTheRoomGiven) {
     setFen(StartFen);
     char text[10];
@@ -348,6 +532,10 @@ TEST(ParseMoveText, CastlingIsTheKingsMove) {
     setFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     EXPECT_EQ(parseMoveText(pos, "e1g1"), WhiteShortCastle);
     EXPECT_EQ(parseMoveText(pos, "e1c1"), WhiteLongCastle);
+    EXPECT_EQ(gameMoveString(WhiteShortCastle), "e1g1");
+    // The Chess960 form is no move of chess.
+    EXPECT_EQ(parseMoveText(pos, "e1h1"), NoMove);
+    EXPECT_EQ(parseMoveText(pos, "e1a1"), NoMove);
     playText("e1g1");
     EXPECT_EQ(pieceAt("g1"), pieceCode(White, King));
     EXPECT_EQ(pieceAt("f1"), pieceCode(White, Rook));
@@ -355,6 +543,54 @@ TEST(ParseMoveText, CastlingIsTheKingsMove) {
     // Without the right the same text is no move.
     setFen("r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1");
     EXPECT_EQ(parseMoveText(pos, "e1g1"), NoMove);
+}
+
+TEST(ParseMoveText, Chess960CastlingIsTheKingTakingItsRook) {
+    struct Case {
+        const char* fen;
+        CastlingSide side;
+        const char* text;
+        const char* kingMove;  // the text of chess, to the king's destination
+        Move kingMoveReads;    // what that text is in Chess960
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK2R w KQkq - 0 1", ShortSide, "e1h1", "e1g1", NoMove},
+        {"4k3/8/8/8/8/8/8/RK6 w A - 0 1", LongSide, "b1a1", "b1c1", makeMoveWord(C1, B1, King)},
+        {"4k3/8/8/8/8/8/8/6KR w H - 0 1", ShortSide, "g1h1", "g1g1", NoMove},
+        {"4k3/8/8/8/8/8/8/5K1R w H - 0 1", ShortSide, "f1h1", "f1g1", makeMoveWord(G1, F1, King)},
+        {"rnbqk2r/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", ShortSide, "e8h8", "e8g8", NoMove},
+        {"rk6/8/8/8/8/8/8/4K3 b a - 0 1", LongSide, "b8a8", "b8c8", makeMoveWord(C8, B8, King)},
+    };
+    Chess960Mode on;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        setFen(c.fen);
+        const Move m = castlingMoveOf(pos, static_cast<Colour>(pos.turn), c.side);
+        const std::vector<Move> legal = tactics::legalMoves();
+        ASSERT_NE(std::find(legal.begin(), legal.end(), m), legal.end());
+        EXPECT_EQ(gameMoveString(m), c.text);
+        EXPECT_EQ(moveString(m), c.kingMove);
+        EXPECT_EQ(parseMoveText(pos, c.text), m);
+        EXPECT_EQ(parseMoveText(pos, c.kingMove), c.kingMoveReads);
+        playText(c.text);
+        EXPECT_EQ(pos.board[moveTo(m)], pieceCode(pos.turn == White ? Black : White, King));
+    }
+}
+
+// Every legal move's game text names it and no other, castling among them.
+TEST(ParseMoveText, EveryMoveOfTheChess960TreesReadsBackFromItsText) {
+    Chess960Mode on;
+    long moves = 0, castlings = 0;
+    auto visit = [&]() {
+        for (Move m : tactics::legalMoves()) {
+            const std::string text = gameMoveString(m);
+            ASSERT_EQ(parseMoveText(pos, text.c_str()), m) << tactics::positionText() << " " << text;
+            moves++;
+            if (moveType(m) == King && moveSpecial(m)) castlings++;
+        }
+    };
+    tactics::visitReferenceTrees(2, visit, Perft960File);
+    EXPECT_GT(moves, 1000000);
+    EXPECT_GT(castlings, 100);
 }
 
 TEST(ParseMoveText, EnpassantFromTheFen) {

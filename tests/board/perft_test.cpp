@@ -1,8 +1,10 @@
-// Leaf counts of the reference positions, and the position is unchanged by a count.
+// Leaf counts of the reference positions of chess and Chess960, and the position is unchanged
+// by a count.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "board/chess960_util.h"
 #include "board/movegen.h"
 #include "support/test_position.h"
 
@@ -11,22 +13,38 @@ namespace {
 // Counts above this many leaves are checked by a test of their own, the slowest of the board's.
 constexpr uint64_t QuickLimit = 1000000;
 
-void checkCases(bool deep) {
-    const std::vector<PerftCase> cases = loadPerftCases();
+// Every count of a perft file that wanted(depth, count) picks; each line must give at least
+// `depths` counts.
+template <class Wanted> void checkCases(const char* file, size_t depths, Wanted wanted) {
+    const std::vector<PerftCase> cases = loadPerftCases(file);
     ASSERT_GE(cases.size(), 50u);
     for (const PerftCase& c : cases) {
         ASSERT_TRUE(setTestPosition(c.fen.c_str())) << c.fen;
+        ASSERT_GE(c.counts.size(), depths) << c.fen;
         for (size_t d = 1; d <= c.counts.size(); d++) {
-            const bool quick = c.counts[d - 1] <= QuickLimit;
-            if (quick == deep) continue;
+            if (!wanted(d, c.counts[d - 1])) continue;
             EXPECT_EQ(perft(pos, static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
         }
     }
 }
 
-TEST(Perft, ReferencePositionsQuickDepths) { checkCases(false); }
+TEST(Perft, ReferencePositionsQuickDepths) {
+    checkCases("perft.epd", 1, [](size_t, uint64_t count) { return count <= QuickLimit; });
+}
 
-TEST(Perft, DeepReferencePositions) { checkCases(true); }
+TEST(Perft, DeepReferencePositions) {
+    checkCases("perft.epd", 1, [](size_t, uint64_t count) { return count > QuickLimit; });
+}
+
+TEST(Perft, Chess960PositionsToDepthFour) {
+    Chess960Mode on;
+    checkCases(Perft960File, 4, [](size_t depth, uint64_t) { return depth <= 4; });
+}
+
+TEST(Perft, Chess960PositionsAtDepthFive) {
+    Chess960Mode on;
+    checkCases(Perft960File, 5, [](size_t depth, uint64_t) { return depth == 5; });
+}
 
 TEST(Perft, StartPositionShallowDepths) {
     setTestStart();

@@ -164,9 +164,9 @@ template <class F> void visitTree(int depth, F& visit) {
     }
 }
 
-// Every node within depth plies of every position of perft.epd.
-template <class F> void visitReferenceTrees(int depth, F visit) {
-    for (const PerftCase& c : loadPerftCases()) {
+// Every node within depth plies of every position of a perft file (perft.epd unless told).
+template <class F> void visitReferenceTrees(int depth, F visit, const char* file = "perft.epd") {
+    for (const PerftCase& c : loadPerftCases(file)) {
         if (!setTestPosition(c.fen.c_str())) continue;
         visitTree(depth, visit);
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/attacks.h"
+#include "board/chess960_util.h"
 #include "board/make.h"
 #include "board/movegen.h"
 #include "support/test_position.h"
@@ -160,6 +161,41 @@ TEST(Validity, ValidExactlyWhenGeneratedOverPerftTrees) {
         if (HasFatalFailure()) return;
     }
     EXPECT_GT(checks, 90000u);
+}
+
+// The words of all the trees are offered to every position of every tree, so a castling of
+// another arrangement, of the other side, or after its right is spent must be refused.
+TEST(Validity, ValidExactlyWhenGeneratedOverChess960Trees) {
+    Chess960Mode on;
+    const std::vector<PerftCase> cases = loadPerftCases(Perft960File);
+    std::vector<Move> words;
+    for (const PerftCase& c : cases) {
+        ASSERT_TRUE(setTestPosition(c.fen.c_str())) << c.fen;
+        pool[0].clear();
+        pool[1].clear();
+        if (pos.turn == White) collect<White>(2);
+        else collect<Black>(2);
+        for (const std::vector<Move>& p : pool) words.insert(words.end(), p.begin(), p.end());
+    }
+    // And every castling word there can be: either colour, the king on any file, either side.
+    for (int file = 0; file < 8; file++) {
+        for (Square to : {int(G1), int(C1)}) {
+            words.push_back(makeMoveWord(to, A1 + file, King, 0, 0, 1));
+            words.push_back(makeMoveWord(relative<Black>(to), relative<Black>(A1 + file), King, 0, 0, 1));
+        }
+    }
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    pool[0] = pool[1] = words;
+    uint64_t checks = 0;
+    for (const PerftCase& c : cases) {
+        ASSERT_TRUE(setTestPosition(c.fen.c_str()));
+        SCOPED_TRACE(c.fen);
+        if (pos.turn == White) check<White>(1, checks);
+        else check<Black>(1, checks);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(checks, 1000000u);
 }
 
 }  // namespace

@@ -778,4 +778,160 @@ TEST(ClientRequests, OneLegalMoveUnderAClockAnswersAtOnce) {
     EXPECT_TRUE(startsWith(lines.back(), "bestmove h8h7")) << lines.back();
 }
 
+// Under UCI_Chess960 every move the search prints names castling as the king taking its own rook.
+constexpr const char* Chess960On = "setoption name UCI_Chess960 value true";
+
+TEST(Chess960Protocol, CastlingMatesArePrintedAsTheKingTakingItsRook) {
+    struct Case {
+        const char* fen;
+        const char* score;
+        std::set<std::string> best;
+        const char* ponder;  // nullptr: the game ends with the best move
+    } cases[] = {
+        {"2rkr3/2p1p3/8/8/8/8/8/RK6 w A - 0 1", "mate 1", {"b1a1"}, nullptr},
+        {"4rkr1/4p1p1/8/8/8/8/8/6KR w H - 0 1", "mate 1", {"g1h1"}, nullptr},  // the king stays
+        {"6kr/8/8/8/8/8/4P1P1/4RKR1 b h - 0 1", "mate 1", {"g8h8"}, nullptr},
+        // Every White move allows Black's castling mate, the ponder move.
+        {"rk6/8/8/8/8/p1p1p1p1/P1P1P1PP/1BRKRB2 w a - 0 1", "mate -1", {"h2g3", "h2h3", "h2h4"}, "b8a8"},
+    };
+    EngineProcess engine;
+    start(engine);
+    sendLine(engine, Chess960On);
+    for (const Case& c : cases) {
+        const Lines lines = search(engine, {std::string("position fen ") + c.fen, "go depth 5"});
+        FinalLine f = finalLineOf(lines);
+        EXPECT_EQ(f.value["score"], c.score) << c.fen;
+        const auto pv = words(f.value["pv"]);
+        const auto best = words(lines.back());
+        ASSERT_GE(best.size(), 2u) << c.fen;
+        EXPECT_TRUE(c.best.count(best[1])) << c.fen << ": " << lines.back();
+        ASSERT_FALSE(pv.empty()) << c.fen;
+        EXPECT_EQ(pv[0], best[1]) << c.fen;
+        if (c.ponder) {
+            EXPECT_EQ(lines.back(), "bestmove " + best[1] + " ponder " + c.ponder) << c.fen;
+            ASSERT_EQ(pv.size(), 2u) << c.fen;
+            EXPECT_EQ(pv[1], c.ponder) << c.fen;
+        } else {
+            EXPECT_EQ(best.size(), 2u) << c.fen << ": " << lines.back();
+            EXPECT_EQ(pv.size(), 1u) << c.fen << ": " << f.value["pv"];
+        }
+    }
+}
+
+// searchmoves are read in the game's notation: a castling text of the other one names no move.
+TEST(Chess960Protocol, SearchMovesTakeCastlingInTheGamesNotation) {
+    const std::string italian = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6";
+    struct Case {
+        bool chess960;
+        std::string position;
+        const char* go;
+        const char* best;  // nullptr: no legal move among them
+    } cases[] = {
+        {true, italian, "go searchmoves e1h1 depth 3", "e1h1"},
+        {false, italian, "go searchmoves e1g1 depth 3", "e1g1"},
+        {true, italian, "go searchmoves e1g1 depth 3", nullptr},
+        {false, italian, "go searchmoves e1h1 depth 3", nullptr},
+        // Line 1 of openings960.epd: Black's king and rook swap.
+        {true, "position fen bbnrqkrn/pppppppp/8/8/8/8/PPPPPPPP/RBQNBKNR w HAgd - 0 1 moves g1f3",
+         "go searchmoves f8g8 depth 3", "f8g8"},
+    };
+    EngineProcess engine;
+    start(engine);
+    for (const Case& c : cases) {
+        const std::string option = std::string("setoption name UCI_Chess960 value ") + (c.chess960 ? "true" : "false");
+        const Lines lines = search(engine, {option, c.position, c.go});
+        const std::string context = option + " / " + c.go;
+        EXPECT_EQ(countPrefix(lines, "info string no legal move among searchmoves"), c.best ? 0 : 1) << context;
+        if (!c.best) continue;
+        EXPECT_TRUE(startsWith(lines.back(), std::string("bestmove ") + c.best + " ")) << context << ": " << lines.back();
+        const auto pv = words(finalLineOf(lines).value["pv"]);
+        ASSERT_FALSE(pv.empty()) << context;
+        EXPECT_EQ(pv[0], c.best) << context;
+    }
+}
+
+// Castling as Chess960 writes it, turned back into chess's text; every other word as it is.
+std::string asChess(const std::string& line) {
+    static const std::map<std::string, std::string> castling = {
+        {"e1h1", "e1g1"}, {"e1a1", "e1c1"}, {"e8h8", "e8g8"}, {"e8a8", "e8c8"}};
+    std::string out;
+    for (const std::string& w : words(line)) {
+        const auto it = castling.find(w);
+        out += (out.empty() ? "" : " ") + (it == castling.end() ? w : it->second);
+    }
+    return out;
+}
+
+// The search's lines and its move without the words that depend on the clock.
+Lines searchRecord(const Lines& lines) {
+    Lines record;
+    for (const std::string& l : lines) {
+        if (!startsWith(l, "info depth") && !startsWith(l, "bestmove")) continue;
+        std::string kept;
+        const auto w = words(l);
+        for (size_t i = 0; i < w.size(); ++i) {
+            if ((w[i] == "time" || w[i] == "nps") && i + 1 < w.size()) {
+                ++i;
+                continue;
+            }
+            kept += (kept.empty() ? "" : " ") + w[i];
+        }
+        record.push_back(kept);
+    }
+    return record;
+}
+
+// The notation is only the shell's: the same search move for move, node for node.
+TEST(Chess960Protocol, NotationLeavesTheSearchAsItIs) {
+    // Both sides can castle either way, and the line of the search castles.
+    const char* position = "position fen r3k2r/pppq1ppp/2npbn2/2b1p3/2B1P3/2NPBN2/PPPQ1PPP/R3K2R w KQkq - 0 1";
+    EngineProcess chess, chess960;
+    start(chess);
+    start(chess960);
+    const Lines plain = searchRecord(search(chess, {position, "go depth 8"}, 60000));
+    const Lines renamed = searchRecord(search(chess960, {Chess960On, position, "go depth 8"}, 60000));
+    ASSERT_GE(plain.size(), 2u);
+    int kingTakesRook = 0;
+    for (const std::string& l : renamed) {
+        for (const std::string& w : words(l)) {
+            kingTakesRook += w == "e1h1" || w == "e1a1" || w == "e8h8" || w == "e8a8";
+            EXPECT_TRUE(w != "e1g1" && w != "e1c1" && w != "e8g8" && w != "e8c8") << l;
+        }
+    }
+    EXPECT_GT(kingTakesRook, 0) << "no castling in the lines compared";
+    Lines back;
+    for (const std::string& l : renamed) back.push_back(asChess(l));
+    EXPECT_EQ(back, plain);
+    EXPECT_EQ(finalLineOf(plain).value["depth"], "8");
+}
+
+TEST(Chess960Protocol, CurrmoveNamesCastlingAsTheKingTakingItsRook) {
+    EngineProcess engine;
+    start(engine);
+    sendLine(engine, "uci");
+    waitFor(engine, "uciok", 2000);
+    sendLine(engine, Chess960On);
+    sendLine(engine, "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6");
+    // currmove lines start with the first iteration after the first second.
+    sendLine(engine, "go infinite searchmoves e1h1");
+    Lines lines;
+    const auto sent = Clock::now();
+    for (std::string line; msSince(sent) < 20000 && line.find(" currmove ") == std::string::npos;)
+        if (readLine(engine, line, 20000 - msSince(sent))) lines.push_back(line);
+    sendLine(engine, "stop");
+    const Lines rest = untilBestmove(engine, 5000);
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    int currmoves = 0;
+    for (const std::string& l : lines) {
+        const auto w = words(l);
+        const auto it = std::find(w.begin(), w.end(), "currmove");
+        if (it == w.end()) continue;
+        ++currmoves;
+        ASSERT_NE(it + 1, w.end()) << l;
+        EXPECT_EQ(it[1], "e1h1") << l;
+    }
+    EXPECT_GT(currmoves, 0);
+    EXPECT_TRUE(startsWith(lines.back(), "bestmove e1h1 ")) << lines.back();
+}
+
 }  // namespace

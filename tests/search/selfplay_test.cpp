@@ -34,10 +34,18 @@ struct Referee {
     Position position;
     std::vector<std::string> moves;
     int maxPlies;
+    std::string startFen;  // empty: the start position of chess
+    int castlings = 0;
 
     explicit Referee(int plies = MaxPlies) : maxPlies(plies) {
+        position.chess960 = false;
         setStartPosition(position);
         rebuildPosition(position);
+    }
+    // A Chess960 game from its start position.
+    Referee(int plies, const std::string& chess960Fen) : maxPlies(plies), startFen(chess960Fen) {
+        position.chess960 = true;
+        EXPECT_EQ(parseFen(position, chess960Fen), 1) << chess960Fen;
     }
 
     // The legal moves of the side to move (the generator makes and unmakes them on position).
@@ -51,8 +59,9 @@ struct Referee {
         const int n = legal(list);
         for (int i = 0; i < n; ++i) {
             char t[6];
-            moveText(list[i], t);
+            moveText(position, list[i], t);
             if (text == t) {
+                castlings += moveType(list[i]) == King && moveSpecial(list[i]);
                 UndoRecord undo;  // never unmade: the game goes on from here
                 position.turn == White ? makeMove<White>(position, undo, list[i])
                                        : makeMove<Black>(position, undo, list[i]);
@@ -78,7 +87,7 @@ struct Referee {
         return "";
     }
     std::string positionLine() const {
-        std::string line = "position startpos";
+        std::string line = startFen.empty() ? "position startpos" : "position fen " + startFen;
         if (!moves.empty()) line += " moves";
         for (const std::string& m : moves) line += " " + m;
         return line;
@@ -179,6 +188,7 @@ struct GameSummary {
     int lowestClock = INT_MAX;  // increment games: the mover's clock once its move is in
     int slowestMove = 0;        // ms from sending "go" to reading "bestmove"
     int lowestDepth = INT_MAX;  // closing info line, positions with more than one legal move
+    int castlings = 0;
 };
 
 // D of the "info depth D seldepth ..." line just before the bestmove line, or -1.
@@ -192,8 +202,9 @@ int closingDepth(const std::vector<std::string>& lines) {
 }
 
 // Runs on a worker thread: failures are reported with EXPECT_* and ADD_FAILURE, naming the
-// game and the ply, and end the game where going on would make no sense.
-void playGame(int game, TimeControl control, GameSummary& summary) {
+// game and the ply, and end the game where going on would make no sense. A Chess960 game
+// starts from its FEN (chess960Fen not null), a game of chess from four random plies.
+void playGame(int game, TimeControl control, const char* chess960Fen, GameSummary& summary) {
     EngineProcess engines[2];
     for (EngineProcess& e : engines) {
         bool ready = startEngine(e) && sendLine(e, "uci");
@@ -203,11 +214,12 @@ void playGame(int game, TimeControl control, GameSummary& summary) {
             return;
         }
         if (control == TimeControl::Nodes) sendLine(e, "setoption name Threads value 2");
+        if (chess960Fen) sendLine(e, "setoption name UCI_Chess960 value true");
     }
-    Referee referee(ShortGamePlies);
+    Referee referee = chess960Fen ? Referee(ShortGamePlies, chess960Fen) : Referee(ShortGamePlies);
     // Four random legal plies from a seed of its own, so that the games differ.
     std::mt19937 random(20240612 + game);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4 && !chess960Fen; ++i) {
         Move list[MaxMoves];
         const int n = referee.legal(list);
         char t[6];
@@ -275,18 +287,21 @@ void playGame(int game, TimeControl control, GameSummary& summary) {
     }
     summary.plies = static_cast<int>(referee.moves.size());
     summary.end = end;
+    summary.castlings = referee.castlings;
     for (EngineProcess& e : engines) {
         sendLine(e, "quit");
         EXPECT_EQ(waitExit(e, 5000), 0) << "game " << game << ": engine exit";
     }
 }
 
-std::vector<GameSummary> playParallelGames(TimeControl control) {
+// chess960Fens: one start position per game, or null for games of chess.
+std::vector<GameSummary> playParallelGames(TimeControl control, const char* const* chess960Fens = nullptr) {
     ensureTables();  // once, before the threads: it is not safe to race
     std::vector<GameSummary> summaries(ParallelGames);
     std::vector<std::thread> threads;
     for (int game = 0; game < ParallelGames; ++game)
-        threads.emplace_back(playGame, game, control, std::ref(summaries[game]));
+        threads.emplace_back(playGame, game, control, chess960Fens ? chess960Fens[game] : nullptr,
+                             std::ref(summaries[game]));
     for (std::thread& t : threads) t.join();
     return summaries;
 }
@@ -298,6 +313,26 @@ TEST(SelfPlay, IncrementOnlyGames) {
         std::printf("game %zu: %d plies, %s, lowest clock %d ms, slowest move %d ms, lowest depth %d\n", game,
                     s.plies, s.end.c_str(), s.lowestClock, s.slowestMove, s.lowestDepth);
     }
+}
+
+// Chess960 at 0 s + 100 ms: castling from arrangements chess never has, played and read back.
+TEST(SelfPlay, Chess960IncrementOnlyGames) {
+    // Lines 1, 50, 100 and 150 of openings960.epd.
+    const char* const openings[ParallelGames] = {
+        "bbnrqkrn/pppppppp/8/8/8/8/PPPPPPPP/RBQNBKNR w HAgd - 0 1",
+        "nbbrkrqn/pppppppp/8/8/8/8/PPPPPPPP/NRNQBKRB w GBfd - 0 1",
+        "nrqkbnrb/pppppppp/8/8/8/8/PPPPPPPP/NRQKBNRB w GBgb - 0 1",
+        "rkbbqnnr/pppppppp/8/8/8/8/PPPPPPPP/RKBBQNNR w HAha - 0 1",
+    };
+    const auto summaries = playParallelGames(TimeControl::IncrementOnly, openings);
+    int castlings = 0;
+    for (size_t game = 0; game < summaries.size(); ++game) {
+        const GameSummary& s = summaries[game];
+        std::printf("game %zu: %d plies, %s, %d castlings, lowest clock %d ms, slowest move %d ms\n", game, s.plies,
+                    s.end.c_str(), s.castlings, s.lowestClock, s.slowestMove);
+        castlings += s.castlings;
+    }
+    EXPECT_GT(castlings, 0) << "no game castled, so no castling text was read back";
 }
 
 TEST(SelfPlay, FixedMoveTimeGames) {

@@ -24,9 +24,9 @@ bool setTestPosition(const char* fen) {
     return parseFen(pos, fen) == 1;
 }
 
-std::vector<PerftCase> loadPerftCases() {
+std::vector<PerftCase> loadPerftCases(const char* file) {
     std::vector<PerftCase> cases;
-    std::ifstream in(std::string(KESTRIN_TEST_DATA) + "/perft.epd");
+    std::ifstream in(std::string(KESTRIN_TEST_DATA) + "/" + file);
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;

@@ -19,14 +19,15 @@ void setTestStart();
 // pos untouched, when the reader refuses the FEN.
 bool setTestPosition(const char* fen);
 
-// One line of tests/data/perft.epd: the FEN and the leaf counts for depths 1, 2, ...
+// One line of a perft file of tests/data: the FEN and the leaf counts for depths 1, 2, ...
 struct PerftCase {
     std::string fen;
     std::vector<uint64_t> counts;  // counts[d - 1] for depth d
 };
 
-// Every case of perft.epd in file order (the comment line skipped).
-std::vector<PerftCase> loadPerftCases();
+// Every case of a perft file of tests/data in file order, comment lines skipped: perft.epd
+// holds the reference positions of chess, perft960.epd those of Chess960.
+std::vector<PerftCase> loadPerftCases(const char* file = "perft.epd");
 
 // The texts of the legal moves of a FEN position (nullptr: the start position), which becomes
 // the game position.
