@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -144,14 +147,29 @@ bool checkFolder(const std::string& folder, TbLoadResult& r, int& files) {
     return true;
 }
 
+// tb_init with the standard error stream shut: freeing the tables it had loaded, Fathom reports
+// failed munmap calls there (Debian's libfathom), which are noise to a GUI's log. Fathom builds
+// only where POSIX is.
+bool quietInit(const char* path) {
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int null = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null >= 0) dup2(null, 2);
+    const bool ok = tb_init(path);
+    if (saved >= 0 && null >= 0) dup2(saved, 2);
+    if (null >= 0) close(null);
+    if (saved >= 0) close(saved);
+    return ok;
+}
+
 }  // namespace
 
 bool tablebasesBuiltIn() { return true; }
 
-// Fathom's tb_free followed by a tb_init crashes (libfathom 1.0 as Debian builds it), while
+// Fathom's tb_free followed by a tb_init crashes (Debian's libfathom), while
 // tb_init on an empty path frees what was loaded and may be followed by any other: that is the
 // unload. It leaves TB_LARGEST as it was, so the engine keeps its own count of what is loaded.
-void unloadTablebases() { tb_init(""); }
+void unloadTablebases() { quietInit(""); }
 
 TbLoadResult loadTablebases(std::string_view path) {
     TbLoadResult r;
@@ -166,13 +184,13 @@ TbLoadResult loadTablebases(std::string_view path) {
         start = end + 1;
     }
     if (files == 0) {
-        say(r, TbLoadCode::NoTables, "no table files in", std::string(path));
+        say(r, TbLoadCode::NoTables, "no table files in the folders", std::string(path));
         return r;
     }
     const std::string text(path);
-    if (!tb_init(text.c_str()) || TB_LARGEST == 0) {
+    if (!quietInit(text.c_str()) || TB_LARGEST == 0) {
         unloadTablebases();
-        say(r, TbLoadCode::NoTables, "no tables could be loaded from", text);
+        say(r, TbLoadCode::NoTables, "no tables could be loaded from the folders", text);
         return r;
     }
     r.code = TbLoadCode::Loaded;
