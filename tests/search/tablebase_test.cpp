@@ -230,6 +230,40 @@ TEST(TablebaseSearch, WonEndingsScoreAWinAndPlayAWinningMove) {
     }
 }
 
+// Playing both sides at a small depth, the engine mates from won endings before the
+// fifty-move rule could end the game: the tables never let it give the win away, and the
+// distance to mate steers it once the count runs short.
+TEST(TablebaseSearch, WonEndingsAreMatedWithinTheFiftyMoveRule) {
+    NEED_TABLES();
+    for (const char* fen : {"8/8/8/3k4/8/8/8/KBN5 w - - 0 1", "7k/8/8/8/8/8/8/K5NB w - - 0 1",
+                            "8/8/8/4k3/8/8/8/KR6 w - - 0 1"}) {
+        EngineProcess engine;
+        ASSERT_TRUE(startEngine(engine));
+        sendLine(engine, LoadTables);
+        std::string moves;
+        int plies = 0;
+        for (; plies < 150; ++plies) {
+            sendLine(engine, "position fen " + std::string(fen) + (moves.empty() ? "" : " moves" + moves));
+            sendLine(engine, "go depth 5");
+            bool found = false;
+            const Lines out = waitFor(engine, "bestmove", 20000, &found);
+            ASSERT_TRUE(found) << fen << moves;
+            const std::string best = field(out.back(), "bestmove");
+            if (best == "0000") break;
+            moves += " " + best;
+        }
+        closeInput(engine);
+        EXPECT_EQ(waitExit(engine, 5000), 0);
+        ASSERT_TRUE(setTestPosition(fen));
+        std::stringstream played(moves);
+        for (std::string m; played >> m;) playGameMove(pos, parseMoveText(pos, m.c_str()));
+        // A mate on the hundredth ply still ends the game before the rule can.
+        EXPECT_LE(plies, 100) << fen << moves;
+        EXPECT_TRUE(sideInCheck()) << fen << moves;
+        EXPECT_EQ(pos.turn, Black) << fen << moves;
+    }
+}
+
 // The 3- and 4-men tables hold no cursed win (sampling millions of their positions finds
 // none); the fifty-move count makes one: KRvK won in more plies than the count leaves.
 TEST(TablebaseSearch, AWinBeyondTheFiftyMoveRuleIsADrawUnderTheRule) {
