@@ -14,8 +14,15 @@
 #include <string>
 #include <system_error>
 
+#include <vector>
+
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include "board/notation.h"
 #endif
 
 namespace {
@@ -106,8 +113,14 @@ void say(TbLoadResult& r, TbLoadCode code, const char* what, const std::string& 
     std::snprintf(r.detail, sizeof r.detail, "%s: %s", what, where.c_str());
 }
 
-// Every table file in the folder checked: 1 and the count added to files when all are sound.
-bool checkFolder(const std::string& folder, TbLoadResult& r, int& files) {
+struct TableFile {
+    std::string path;
+    std::string stem;  // the material: KQvKR
+    bool wdl;
+};
+
+// Every table file in the folder checked: true, with the files added to the list, when all are sound.
+bool checkFolder(const std::string& folder, TbLoadResult& r, std::vector<TableFile>& files) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::directory_iterator it(folder, error);
@@ -142,9 +155,89 @@ bool checkFolder(const std::string& folder, TbLoadResult& r, int& files) {
             say(r, TbLoadCode::BadFile, "not a Syzygy table", name);
             return false;
         }
-        ++files;
+        files.push_back({name, p.stem().string(), wdl});
     }
     return true;
+}
+
+// Placements of a table's men tried in turn, each a legal position or false: kings on a1 and h8,
+// White's other men from the b-file on one of the ranks 2-4, Black's on one of the ranks 5-7.
+constexpr int Placements = 9;
+bool positionOf(const std::string& stem, int placement, Position& p) {
+    const size_t v = stem.find('v');
+    std::string ranks[8] = {"K7", "8", "8", "8", "8", "8", "8", "7k"};
+    const int whiteRank = 1 + placement % 3, blackRank = 6 - placement / 3;
+    const auto row = [](const std::string& men, bool white) {
+        std::string r = "1";
+        for (size_t i = 1; i < men.size(); ++i) r += white ? men[i] : static_cast<char>(men[i] | 32);
+        const int empty = 8 - static_cast<int>(r.size());
+        return empty > 0 ? r + static_cast<char>('0' + empty) : r;
+    };
+    ranks[whiteRank] = row(stem.substr(0, v), true);
+    ranks[blackRank] = row(stem.substr(v + 1), false);
+    std::string board;
+    for (int i = 7; i >= 0; --i) board += ranks[i] + (i > 0 ? "/" : "");
+    return parseFen(p, board + " w - - 0 1") || parseFen(p, board + " b - - 0 1");
+}
+
+bool probeOnce(const Position& p, bool wdl);
+
+// Fathom crashes on a table whose first bytes are right and whose header is not, when it first
+// reads it: a child process loads the path and probes every table, telling the parent through a
+// pipe which it starts; a child that dies or hangs names the table it was reading. A probe reads
+// the tables of fewer men too (after captures) and a DTZ probe the WDL tables, so the WDL tables
+// go first and fewer men before more, each read before any other table leads to it. A DTZ table
+// is read only for a position that is not drawn: the placements are tried until one is not.
+bool probeInChild(const std::string& path, std::vector<TableFile> files, TbLoadResult& r) {
+    std::stable_sort(files.begin(), files.end(), [](const TableFile& a, const TableFile& b) {
+        return a.wdl != b.wdl ? a.wdl : a.stem.size() < b.stem.size();
+    });
+    constexpr int TimeoutMs = 30000;
+    int channel[2];
+    if (pipe(channel) != 0) return true;  // no check to be had: Fathom meets the files unchecked
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child < 0) {
+        close(channel[0]);
+        close(channel[1]);
+        return true;
+    }
+    if (child == 0) {
+        close(channel[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        tb_init(path.c_str());
+        Position p;
+        for (int i = 0; i < static_cast<int>(files.size()); ++i) {
+            if (write(channel[1], &i, sizeof i) != sizeof i) _exit(2);
+            for (int k = 0; k < Placements; ++k)
+                if (positionOf(files[i].stem, k, p) && probeOnce(p, files[i].wdl)) break;
+        }
+        _exit(0);
+    }
+    close(channel[1]);
+    int last = -1;
+    bool hung = false;
+    for (;;) {
+        pollfd ready = {channel[0], POLLIN, 0};
+        if (poll(&ready, 1, TimeoutMs) <= 0) {
+            hung = true;
+            break;
+        }
+        int i;
+        if (read(channel[0], &i, sizeof i) != sizeof i) break;
+        last = i;
+    }
+    close(channel[0]);
+    if (hung) kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!hung && WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    say(r, TbLoadCode::BadFile, hung ? "table hangs the prober" : "damaged table",
+        last >= 0 ? files[last].path : path);
+    return false;
 }
 
 // tb_init with the standard error stream shut: freeing the tables it had loaded, Fathom reports
@@ -175,7 +268,7 @@ TbLoadResult loadTablebases(std::string_view path) {
     TbLoadResult r;
     unloadTablebases();
     if (path.empty()) return r;
-    int files = 0;
+    std::vector<TableFile> files;
     for (size_t start = 0; start <= path.size();) {
         size_t end = path.find(':', start);
         if (end == std::string_view::npos) end = path.size();
@@ -183,18 +276,19 @@ TbLoadResult loadTablebases(std::string_view path) {
         if (!folder.empty() && !checkFolder(folder, r, files)) return r;
         start = end + 1;
     }
-    if (files == 0) {
+    if (files.empty()) {
         say(r, TbLoadCode::NoTables, "no table files in the folders", std::string(path));
         return r;
     }
     const std::string text(path);
+    if (!probeInChild(text, files, r)) return r;
     if (!quietInit(text.c_str()) || TB_LARGEST == 0) {
         unloadTablebases();
         say(r, TbLoadCode::NoTables, "no tables could be loaded from the folders", text);
         return r;
     }
     r.code = TbLoadCode::Loaded;
-    r.files = files;
+    r.files = static_cast<int>(files.size());
     r.largest = static_cast<int>(TB_LARGEST);
     return r;
 }
@@ -207,6 +301,18 @@ int probeWdl(const Position& pos) {
 }
 
 namespace {
+
+// True when the table was read: a WDL table always, a DTZ table unless the position is drawn.
+bool probeOnce(const Position& p, bool wdl) {
+    const Bitboards b = bitboardsOf(p);
+    const unsigned w = tb_probe_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns, 0, 0,
+                                    b.ep, b.whiteToMove);
+    if (wdl) return true;
+    if (w == TB_DRAW || w == TB_RESULT_FAILED) return false;
+    tb_probe_root(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns, 0, 0, b.ep, b.whiteToMove,
+                  nullptr);
+    return true;
+}
 
 // Fathom's root ranks: a win within the fifty-move rule ranks MaxRank, one beyond it MaxRank
 // less its distance to a zeroing move; a loss the same negated, a draw 0.

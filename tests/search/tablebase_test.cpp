@@ -331,7 +331,8 @@ std::string fileBytes(const std::string& path, size_t n) {
 TEST(TablebaseSearch, BadFoldersAndFilesLoadNothingAndTheEnginePlaysOn) {
     NEED_TABLES();
     const std::string wdl = fileBytes(std::string(TableDir) + "/KQvK.rtbw", 1 << 20);
-    std::string noise(wdl.size(), '\0');
+    const std::string dtz = fileBytes(std::string(TableDir) + "/KRvK.rtbz", 1 << 20);
+    std::string noise(std::max(wdl.size(), dtz.size()), '\0');
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>(i * 2654435761u >> 13);
     struct Case {
         std::string name, content, says;
@@ -340,9 +341,12 @@ TEST(TablebaseSearch, BadFoldersAndFilesLoadNothingAndTheEnginePlaysOn) {
         {"KQvK.rtbw", wdl.substr(0, 100), "truncated table"},
         {"KQvK.rtbw", "", "truncated table"},
         {"KQvK.rtbw", wdl.substr(0, 64), "truncated table"},
-        {"KQvK.rtbw", noise, "not a Syzygy table"},
+        {"KQvK.rtbw", noise.substr(0, wdl.size()), "not a Syzygy table"},
         {"KQvK.rtbz", wdl, "not a Syzygy table"},  // a WDL table under a DTZ name
         {"KPvK.rtbw", "this is not a table\n", "truncated table"},
+        // The right first bytes, the rest noise: Fathom would crash reading them.
+        {"KQvK.rtbw", wdl.substr(0, 4) + noise.substr(4, wdl.size() - 4), "damaged table"},
+        {"KRvK.rtbz", dtz.substr(0, 4) + noise.substr(4, dtz.size() - 4), "damaged table"},
     };
     for (const Case& c : cases) {
         const std::string dir = spoiltFolder(c.name, c.content);
