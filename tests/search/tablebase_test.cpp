@@ -297,6 +297,62 @@ TEST(TablebaseSearch, TbhitsOnlyWithTablesLoaded) {
     }
 }
 
+// SyzygyProbeDepth beyond the search's depth leaves only the root ranking; SyzygyProbeLimit
+// below the root's men leaves the root to the search, which still probes the positions of
+// fewer men it reaches; at 0 nothing is probed.
+TEST(TablebaseSearch, ProbeDepthAndLimitTurnProbesOff) {
+    NEED_TABLES();
+    const char* fen = "8/8/8/8/3k4/8/2RP4/4K3 w - - 0 1";  // four men
+    struct Case {
+        const char* setup;
+        bool hits, tableScore;
+    };
+    const Case cases[] = {
+        {"setoption name SyzygyProbeDepth value 100", false, true},
+        {"setoption name SyzygyProbeLimit value 3", true, false},
+        {"setoption name SyzygyProbeLimit value 0", false, false},
+        {"setoption name SyzygyProbeLimit value 3\nsetoption name SyzygyProbeLimit value 4", true, true},
+    };
+    for (const Case& c : cases) {
+        const Lines out = searchLines(LoadTables + "\n" + c.setup, fen, "go depth 9");
+        const std::string& last = closingLine(out);
+        EXPECT_EQ(std::stoll(field(last, "tbhits")) > 0, c.hits) << c.setup << ": " << last;
+        EXPECT_EQ(field(last, "score") == "cp " + std::to_string(TbWin * 130 / 100), c.tableScore) << c.setup << ": " << last;
+    }
+}
+
+// The root list keeps the best of the moves asked for, and MultiPV shows no more than it keeps.
+TEST(TablebaseSearch, RootRankingWorksWithinSearchmovesAndMultiPV) {
+    NEED_TABLES();
+    const char* fen = "8/8/8/8/8/2k5/8/KQ6 w - - 0 1";  // Qc2 hangs the queen, Qe4 wins
+    const Lines both = searchLines(LoadTables, fen, "go depth 6 searchmoves b1c2 b1e4");
+    EXPECT_EQ(both.back().rfind("bestmove b1e4", 0), 0u) << both.back();
+    const Lines alone = searchLines(LoadTables, fen, "go depth 6 searchmoves b1c2");
+    EXPECT_EQ(field(closingLine(alone), "score"), "cp 0") << closingLine(alone);
+    EXPECT_EQ(alone.back().rfind("bestmove b1c2", 0), 0u) << alone.back();
+    // 21 legal moves, 17 of them keep the win (fathom's WinningMoves).
+    const Lines lines = searchLines(LoadTables + "\nsetoption name MultiPV value 30", fen, "go depth 6");
+    std::set<std::string> shown;
+    for (const std::string& line : lines)
+        if (line.rfind("info depth 6 ", 0) == 0 && line.find(" multipv ") != std::string::npos) {
+            shown.insert(field(line, "pv"));
+            const std::string score = field(line, "score");
+            EXPECT_TRUE(score == "cp " + std::to_string(TbWin * 130 / 100) || score.rfind("mate ", 0) == 0) << line;
+        }
+    EXPECT_EQ(shown.size(), 17u);
+    EXPECT_EQ(shown.count("b1c2"), 0u);
+}
+
+// Helpers probe too, and the lines count every thread's hits.
+TEST(Threads, TablebaseHitsOfEveryThreadAreCounted) {
+    NEED_TABLES();
+    const char* fen = "8/8/8/8/3k4/8/2RP4/4K3 w - - 0 1";
+    const Lines out = searchLines(LoadTables + "\nsetoption name Threads value 4", fen, "go depth 10");
+    const std::string& last = closingLine(out);
+    EXPECT_GT(std::stoll(field(last, "tbhits")), 0) << last;
+    EXPECT_EQ(field(last, "score"), "cp " + std::to_string(TbWin * 130 / 100)) << last;
+}
+
 // An empty path (given as the GUI's "<empty>" too) or no path: the very search of before.
 TEST(TablebaseSearch, AnEmptyPathSearchesTheSameNodes) {
     NEED_TABLES();
