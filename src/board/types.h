@@ -75,6 +75,13 @@ constexpr int MaxMoves = 256;
 constexpr int Infinity = 30000;   // window bound
 constexpr int NoScore = -32767;   // best score before any move
 constexpr int MateBound = 29744;  // beyond +-MateBound a score is a mate score
+// Tablebase scores, in a band of their own below the mates: a won position the tables know
+// scores TbWin - p when probed p plies from the root, a lost one p - TbWin. Beyond +-TbBound
+// and within +-TbWin a score is a tablebase score; no evaluation (of at most 16 men a side)
+// comes near it, and the capped null-move score (MateBound) lies above it.
+constexpr int TbWin = 29000;
+constexpr int TbBound = TbWin - 256;
+constexpr bool isTbScore(int score) { return (score > TbBound && score <= TbWin) || (score < -TbBound && score >= -TbWin); }
 // Moves to mate of a mate score: positive when the side to move mates, negative when it is
 // mated (a score of Infinity - p is a mate p plies away).
 constexpr int mateInMoves(int score) { return score > 0 ? (Infinity + 1 - score) / 2 : -((score + Infinity) / 2); }

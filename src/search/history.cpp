@@ -62,3 +62,13 @@ int isDraw(const Position& pos) {
         if (pos.keyHistory[pos.keys - i] == key) return 1;
     return 0;
 }
+
+int repeatedSinceZeroing(const Position& pos) {
+    const int limit = pos.rule50moves < pos.keys ? pos.rule50moves : pos.keys;
+    // Position j plies back: j = 0 is the current one, j = i is keyHistory[keys - i].
+    const auto back = [&pos](int j) { return j == 0 ? positionKey(pos) : pos.keyHistory[pos.keys - j]; };
+    for (int j = 0; j + 4 <= limit; ++j)
+        for (int i = j + 4; i <= limit; i += 2)
+            if (back(i) == back(j)) return 1;
+    return 0;
+}

@@ -26,3 +26,6 @@ void updateKillersAndHistory(History& h, const Position& pos, int depth, Move m,
 void countQuietCutoff(History& h, const Position& pos, int n, const Move* list);
 // 1 if the position is drawn by the fifty-move rule or by repetition.
 int isDraw(const Position& pos);
+// 1 if some position since the last capture or pawn move, the current one included, stood
+// on the board before in that stretch.
+int repeatedSinceZeroing(const Position& pos);

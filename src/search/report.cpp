@@ -19,6 +19,18 @@ constexpr int PvLength = 34;
 
 int elapsedMs(const SearchShared& sh) { return sh.clock() - sh.startTime; }
 
+// " tbhits N" while tables are loaded, else nothing: the lines stay as they were without them.
+constexpr int TbHitsTextSize = 32;
+void tbHitsText(const SearchShared& sh, char out[TbHitsTextSize]) {
+    out[0] = '\0';
+    if (sh.options.tb.largest > 0) std::snprintf(out, TbHitsTextSize, " tbhits %" PRIu64, totalTbHits(sh.pool));
+}
+
+// A root the tables ranked shows their result, unless the search has proved a mate.
+int shownScore(const SearchShared& sh, int score) {
+    return sh.rootInTables && score <= MateBound && score >= -MateBound ? sh.rootTbScore : score;
+}
+
 }  // namespace
 
 void scoreText(int score, char out[ScoreTextSize]) {
@@ -49,9 +61,11 @@ void printPvLine(Worker& w, int score, Move move, int rootDepth) {
     char pv[PvTextSize];
     pvText(w.shared.table, w.pos, move, pv);
     char scoreWords[ScoreTextSize];
-    scoreText(score, scoreWords);
-    printLine("info depth %d score %s time %d nodes %" PRIu64 " pv %s", rootDepth / Ply, scoreWords, elapsed,
-              totalNodes(w.shared.pool), pv);
+    scoreText(shownScore(w.shared, score), scoreWords);
+    char hits[TbHitsTextSize];
+    tbHitsText(w.shared, hits);
+    printLine("info depth %d score %s time %d nodes %" PRIu64 "%s pv %s", rootDepth / Ply, scoreWords, elapsed,
+              totalNodes(w.shared.pool), hits, pv);
 }
 
 void printCurrMove(const Worker& w, Move move, int rootDepth) {
@@ -62,8 +76,10 @@ void printCurrMove(const Worker& w, Move move, int rootDepth) {
     const uint64_t nps = nodes * 1000 / static_cast<uint64_t>(elapsed);
     char text[6];
     moveText(w.pos, move, text);
-    printLine("info depth %d nodes %" PRIu64 " nps %" PRIu64 " currmove %s currmovenumber %d", rootDepth / Ply, nodes, nps,
-              text, w.rootMoveIndex + 1);
+    char hits[TbHitsTextSize];
+    tbHitsText(w.shared, hits);
+    printLine("info depth %d nodes %" PRIu64 "%s nps %" PRIu64 " currmove %s currmovenumber %d", rootDepth / Ply, nodes,
+              hits, nps, text, w.rootMoveIndex + 1);
 }
 
 void printLineOf(Worker& w, int depth, int multipv, int score, Move move) {
@@ -74,7 +90,7 @@ void printLineOf(Worker& w, int depth, int multipv, int score, Move move) {
     char scoreWords[ScoreTextSize];
     char pv[PvTextSize] = "";
     if (move != NoMove) {
-        scoreText(score, scoreWords);
+        scoreText(shownScore(w.shared, score), scoreWords);
         pvText(w.shared.table, w.pos, move, pv);
     } else {
         // No legal move: mated, or stalemate.
@@ -84,8 +100,11 @@ void printLineOf(Worker& w, int depth, int multipv, int score, Move move) {
     }
     char line[32] = "";
     if (multipv > 0) std::snprintf(line, sizeof line, " multipv %d", multipv);
-    printLine("info depth %d seldepth %d%s score %s nodes %" PRIu64 " nps %" PRIu64 " hashfull %d time %d%s%s", depth,
-              w.seldepth, line, scoreWords, nodes, nps, transHashfull(w.shared.table), elapsed, pv[0] ? " pv " : "", pv);
+    char hits[TbHitsTextSize];
+    tbHitsText(w.shared, hits);
+    printLine("info depth %d seldepth %d%s score %s nodes %" PRIu64 "%s nps %" PRIu64 " hashfull %d time %d%s%s", depth,
+              w.seldepth, line, scoreWords, nodes, hits, nps, transHashfull(w.shared.table), elapsed, pv[0] ? " pv " : "",
+              pv);
 }
 
 void printFinalLine(Worker& w) {

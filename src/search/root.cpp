@@ -9,6 +9,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 #include "search/worker.h"
 #include "shell/io.h"
 
@@ -172,6 +173,7 @@ template <Colour Us> void deepen(Worker& w) {
     // Stopped before any root move had a score: a legal move is still better than none.
     if (w.bestMove == NoMove && list.count > 0) w.bestMove = list.moves[0];
     w.publishedNodes.store(w.nodes, std::memory_order_relaxed);
+    w.publishedTbHits.store(w.tbHits, std::memory_order_relaxed);
 }
 
 void beginSearch(ThreadPool& pool, SearchShared& sh, const Position& root, const GoRequest& request, int workers) {
@@ -182,6 +184,19 @@ void beginSearch(ThreadPool& pool, SearchShared& sh, const Position& root, const
     rebuildPosition(main.pos);
     sh.root.count = main.pos.turn == White ? rootMoves<White>(main.pos, request, sh.root.moves)
                                            : rootMoves<Black>(main.pos, request, sh.root.moves);
+    // A root the tables know keeps only the moves that hold their best result (within the
+    // moves asked for), so no search can throw it away; Fathom's root ranking is not
+    // thread-safe, hence here, before any helper starts.
+    if (const TablebaseOptions& tb = sh.options.tb; tb.probeMen > 0 && tablebasePosition(main.pos, tb.probeMen)) {
+        int score = 0;
+        const int kept = rankRootMoves(main.pos, repeatedSinceZeroing(main.pos) != 0, tb.rule50, sh.root.moves,
+                                       sh.root.count, score);
+        if (kept > 0) {
+            sh.root.count = kept;
+            sh.rootInTables = true;
+            sh.rootTbScore = score;
+        }
+    }
     // One move to play under a clock: a short look at it is enough for its score and ponder
     // move, and the clock is kept for the moves that have a choice. Every other limit is the
     // client's to set and is searched to.

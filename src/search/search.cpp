@@ -7,6 +7,7 @@
 #include "board/position.h"
 #include "eval/eval.h"
 #include "search/limits.h"
+#include "search/tablebase.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ inline int countNode(Worker& w, int ply) {
     if (--w.pollCountdown <= 0) {
         w.pollCountdown = PollInterval;
         w.publishedNodes.store(w.nodes, std::memory_order_relaxed);
+        w.publishedTbHits.store(w.tbHits, std::memory_order_relaxed);
         if (w.id == 0) pollAndCheckLimits(w);
     }
     return 0;
@@ -82,6 +84,18 @@ template <Colour Us> inline int boundedByRules(const Position& pos, int ply, int
         beta = hi;
     }
     return 0;
+}
+
+// The score of a tablebase class at ply, from the side to move's view: with the fifty-move
+// rule a cursed win and a blessed loss are draws.
+inline int tablebaseScore(int wdl, bool rule50, int ply) {
+    switch (wdl) {
+    case TbWinning: return TbWin - ply;
+    case TbCursedWin: return rule50 ? 0 : TbWin - ply;
+    case TbBlessedLoss: return rule50 ? 0 : ply - TbWin;
+    case TbLoss: return ply - TbWin;
+    default: return 0;
+    }
 }
 
 // m made, searched by the opponent on alpha .. beta (this node's view) and unmade.
@@ -269,6 +283,38 @@ int search(Worker& w, int depth, int ply, bool inCheck, int alpha, int beta, Nod
     int movesSearched = 0;
     const PieceList& own = listOf(pos, Us);
 
+    // What the tables know settles a draw and bounds a win or a loss; a bound that does not cut
+    // the window still holds in a PV node, as the floor or the ceiling of its score.
+    int tbCeiling = Infinity;
+    if (const TablebaseOptions& tb = st.options.tb; tb.probeMen > 0 && depth >= tb.probeDepth * Ply &&
+                                                    pos.rule50moves == 0 && tablebasePosition(pos, tb.probeMen)) {
+        if (const int wdl = probeWdl(pos); wdl != TbFailed) {
+            ++w.tbHits;
+            const int value = tablebaseScore(wdl, tb.rule50, ply);
+            const HashKey key = positionKey(pos);
+            if (value == 0) {
+                transStore(table, key, NoMove, depth, 0, 0);
+                return 0;
+            }
+            if (value > 0) {
+                if (value >= beta) {
+                    transStore(table, key, NoMove, depth, scoreToTrans(value, ply), Infinity);
+                    return value;
+                }
+                if (nodeType == PVNode) {
+                    best = value;
+                    if (value > alpha) alpha = value;
+                }
+            } else {
+                if (value <= alpha) {
+                    transStore(table, key, NoMove, depth, -Infinity, scoreToTrans(value, ply));
+                    return value;
+                }
+                if (nodeType == PVNode) tbCeiling = value;
+            }
+        }
+    }
+
     if (nodeType != PVNode && depth > Ply && !inCheck && own.pieceCount >= 1 && beta >= -MateBound && beta <= MateBound &&
         (depth <= 4 * Ply || staticScore<Us>(w, alpha, beta) >= beta)) {
         const int s = searchNullMove<Us>(w, depth, ply, beta, nodeType);
@@ -288,9 +334,10 @@ int search(Worker& w, int depth, int ply, bool inCheck, int alpha, int beta, Nod
                     return r;
                 }
             } else {
-                // A pass proves no mate: the cut-off is capped below the mate scores.
+                // A pass proves no mate: the cut-off is capped below the mate scores. A
+                // tablebase score is kept, as a distance from this node like any other.
                 const int capped = s > MateBound ? MateBound : s;
-                transStore(table, positionKey(pos), NoMove, depth, capped, Infinity);
+                transStore(table, positionKey(pos), NoMove, depth, scoreToTrans(capped, ply), Infinity);
                 return capped;
             }
         }
@@ -384,6 +431,7 @@ int search(Worker& w, int depth, int ply, bool inCheck, int alpha, int beta, Nod
     }
 
     if (best == NoScore) return inCheck ? ply - Infinity : 0;
+    if (best > tbCeiling) best = tbCeiling;
     if (storeMove != NoMove && moveIsQuiet(storeMove)) updateKillersAndHistory(w.history, pos, depth, storeMove, ply);
     if (best > startAlpha) {
         transStore(table, positionKey(pos), storeMove, depth, scoreToTrans(best, ply), scoreToTrans(best, ply));

@@ -6,4 +6,6 @@ void resetSearch(SearchShared& s) {
     s.ponderHit = 0;
     s.ponder = 0;
     s.limits = SearchLimits{};
+    s.rootInTables = false;
+    s.rootTbScore = 0;
 }

@@ -23,12 +23,22 @@ constexpr int Ply = 4;
 // The deepest iteration: its depth (63 plies) still fits the table's depth byte.
 constexpr int MaxIteration = 63;
 
+// The Syzygy options and what is loaded, set by the shell between searches.
+struct TablebaseOptions {
+    int probeDepth = 1;   // "SyzygyProbeDepth": plies a node needs to be probed
+    bool rule50 = true;   // "Syzygy50MoveRule": cursed wins and blessed losses are draws
+    int probeLimit = 7;   // "SyzygyProbeLimit": men a probed position has at most
+    int largest = 0;      // men of the largest table loaded, 0 when none is
+    int probeMen = 0;     // min(largest, probeLimit): 0 turns every probe off
+};
+
 // Set by the shell between searches.
 struct SearchOptions {
     bool uciMode = false;  // once "uci" arrived
     int moves = 25;        // "Moves": default moves to go, 20..30
     int moveOverhead = 10; // "Move Overhead": ms kept back from every time limit for the transport
     int multiPV = 1;       // "MultiPV": lines thread 0 searches and reports, 1..256
+    TablebaseOptions tb;
 };
 
 // The limits of one search, decided by the driver before any helper starts and only read
@@ -59,6 +69,10 @@ struct alignas(64) SearchShared {
     SearchOptions options;
     SearchLimits limits;
     RootMoves root;
+    // The root list was cut to the moves that keep the tables' result, whose score in the
+    // engine's band the lines show unless the search proves a mate.
+    bool rootInTables = false;
+    int rootTbScore = 0;
     int startTime = 0;  // clock at the start of the search, ms
     // The clock the driver, the stop rules and the lines read; tests may point it at a fake.
     int (*clock)() = nullptr;

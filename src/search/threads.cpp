@@ -67,6 +67,8 @@ bool startHelperThread(ThreadPool& pool, Worker* w) {
 void resetWorker(Worker& w) {
     w.nodes = 0;
     w.publishedNodes.store(0, std::memory_order_relaxed);
+    w.tbHits = 0;
+    w.publishedTbHits.store(0, std::memory_order_relaxed);
     w.pollCountdown = PollInterval;
     w.seldepth = 0;
     w.benchScore = 0;
@@ -130,5 +132,11 @@ void waitForHelpers(ThreadPool& pool) {
 uint64_t totalNodes(const ThreadPool& pool) {
     uint64_t total = pool.workers[0]->nodes;
     for (int i = 1; i < threadCount(pool); ++i) total += pool.workers[i]->publishedNodes.load(std::memory_order_relaxed);
+    return total;
+}
+
+uint64_t totalTbHits(const ThreadPool& pool) {
+    uint64_t total = pool.workers[0]->tbHits;
+    for (int i = 1; i < threadCount(pool); ++i) total += pool.workers[i]->publishedTbHits.load(std::memory_order_relaxed);
     return total;
 }

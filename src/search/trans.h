@@ -98,10 +98,14 @@ int transHashfull(const TransTable& t);
 TransEntry transRead(const TransTable& t, uint64_t index);
 void transWrite(TransTable& t, uint64_t index, const TransEntry& e);
 
-// Mate scores are kept as distances from the node that stores them.
+// Mate and tablebase scores are kept as distances from the node that stores them.
 constexpr int scoreToTrans(int score, int ply) {
-    return score > MateBound ? score + ply : score < -MateBound ? score - ply : score;
+    return score > MateBound || (score > TbBound && score <= TbWin)    ? score + ply
+           : score < -MateBound || (score < -TbBound && score >= -TbWin) ? score - ply
+                                                                          : score;
 }
 constexpr int scoreFromTrans(int value, int ply) {
-    return value > MateBound ? value - ply : value < -MateBound ? value + ply : value;
+    return value > MateBound || (value > TbBound && value <= TbWin)    ? value - ply
+           : value < -MateBound || (value < -TbBound && value >= -TbWin) ? value + ply
+                                                                          : value;
 }

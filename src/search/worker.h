@@ -26,6 +26,8 @@ struct alignas(64) Worker {
     History history;
     uint64_t nodes = 0;
     std::atomic<uint64_t> publishedNodes{0};  // nodes as thread 0 may read them while this one runs
+    uint64_t tbHits = 0;                      // tablebase probes that gave a result
+    std::atomic<uint64_t> publishedTbHits{0};
     int pollCountdown = PollInterval;
     int seldepth = 0;  // deepest ply reached, quiescence included
     int64_t benchScore = 0;
@@ -77,3 +79,5 @@ void startHelpers(ThreadPool& pool, void (*job)(Worker& w));
 void waitForHelpers(ThreadPool& pool);
 // Nodes of all threads: thread 0's own and what the helpers last published.
 uint64_t totalNodes(const ThreadPool& pool);
+// Tablebase hits of all threads, counted the same way.
+uint64_t totalTbHits(const ThreadPool& pool);

@@ -13,6 +13,7 @@
 #include "search/report.h"
 #include "search/root.h"
 #include "search/shared.h"
+#include "search/tablebase.h"
 #include "search/trans.h"
 #include "search/worker.h"
 #include "shell/engine.h"
@@ -137,6 +138,7 @@ struct Option {
     // A string option takes the value's text as it stands (the view lasts only for the call).
     void (*applyText)(Engine& e, std::string_view text) = nullptr;
     const char* defaultText = "";
+    bool needsTables = false;  // announced and set only in a build that can load tables
 };
 
 void setThreads(Engine& e, int n) {
@@ -156,6 +158,26 @@ void setChess960(Engine& e, int on) {
     if (!on) reportChess960Rights(dropChess960Rights(e.game));
 }
 
+// The folders of SyzygyPath loaded at once, or none: a bad folder or file loads nothing and
+// the engine plays on without tables.
+void setSyzygyPath(Engine& e, std::string_view text) {
+    TablebaseOptions& tb = e.shared.options.tb;
+    const bool none = text.empty() || text == "<empty>";
+    const TbLoadResult r = loadTablebases(none ? std::string_view{} : text);
+    tb.largest = r.code == TbLoadCode::Loaded ? r.largest : 0;
+    tb.probeMen = std::min(tb.largest, tb.probeLimit);
+    if (r.code == TbLoadCode::Loaded)
+        printLine("info string found %d tablebases up to %d men", r.files, r.largest);
+    else if (r.code != TbLoadCode::Unloaded)
+        printLine("info string %s; no tablebases loaded", r.detail);
+}
+
+void setSyzygyProbeLimit(Engine& e, int men) {
+    TablebaseOptions& tb = e.shared.options.tb;
+    tb.probeLimit = men;
+    tb.probeMen = std::min(tb.largest, men);
+}
+
 // Announced by "uci" in this order, with their defaults (the values a GUI resets to).
 const Option options[] = {
     {"Hash", OptionType::Spin, DefaultHashMB, MinHashMB, MaxHashMB,
@@ -169,7 +191,15 @@ const Option options[] = {
     {"Threads", OptionType::Spin, 1, 1, MaxThreads, setThreads},
     {"MultiPV", OptionType::Spin, 1, 1, MaxMoves, [](Engine& e, int lines) { e.shared.options.multiPV = lines; }},
     {"UCI_Chess960", OptionType::Check, 0, 0, 1, setChess960},
+    {"SyzygyPath", OptionType::String, 0, 0, 0, nullptr, setSyzygyPath, "", true},
+    {"SyzygyProbeDepth", OptionType::Spin, 1, 1, 100, [](Engine& e, int plies) { e.shared.options.tb.probeDepth = plies; },
+     nullptr, "", true},
+    {"Syzygy50MoveRule", OptionType::Check, 1, 0, 1, [](Engine& e, int on) { e.shared.options.tb.rule50 = on != 0; },
+     nullptr, "", true},
+    {"SyzygyProbeLimit", OptionType::Spin, 7, 0, 7, setSyzygyProbeLimit, nullptr, "", true},
 };
+
+bool offered(const Option& o) { return !o.needsTables || tablebasesBuiltIn(); }
 
 int isGoKeyword(const char* t) {
     for (const char* k : {"infinite", "ponder", "depth", "wtime", "btime", "winc", "binc", "movestogo", "movetime",
@@ -285,6 +315,7 @@ void uciCommand(Engine& e) {
     printLine("id name %s", EngineName);
     printLine("id author %s", EngineAuthor);
     for (const Option& o : options) {
+        if (!offered(o)) continue;
         switch (o.type) {
         case OptionType::Spin:
             printLine("option name %s type spin default %d min %d max %d", o.name, o.defaultValue, o.min, o.max);
@@ -349,7 +380,7 @@ void setOptionCommand(Engine& e, int n, Tokens tokens, const char* line) {
     OptionSetting setting;
     if (!readOptionSetting(n, tokens, line, setting)) return;
     for (const Option& o : options) {
-        if (!namesEqual(setting.name, o.name)) continue;
+        if (!offered(o) || !namesEqual(setting.name, o.name)) continue;
         if (o.type != OptionType::String && setting.hasValue && setting.valueTokens != 1) return;
         const char* word = tokens[n - 1];  // with a value of one token, that token
         switch (o.type) {

@@ -4,11 +4,12 @@
 #include <string>
 
 #include "protocol_helpers.h"
+#include "search/tablebase.h"
 #include "support/engine_process.h"
 
 namespace {
 
-const Lines UciReply = {
+const Lines UciOptions = {
     "id name Kestrin 10.32f",
     "id author Ostrel",
     "option name Hash type spin default 128 min 1 max 65536",
@@ -19,8 +20,21 @@ const Lines UciReply = {
     "option name Threads type spin default 1 min 1 max 256",
     "option name MultiPV type spin default 1 min 1 max 256",
     "option name UCI_Chess960 type check default false",
-    "uciok",
 };
+
+// The Syzygy options come only with a build that can load tables.
+Lines uciReply() {
+    Lines reply = UciOptions;
+    if (tablebasesBuiltIn())
+        for (const char* line : {"option name SyzygyPath type string default <empty>",
+                                 "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+                                 "option name Syzygy50MoveRule type check default true",
+                                 "option name SyzygyProbeLimit type spin default 7 min 0 max 7"})
+            reply.push_back(line);
+    reply.push_back("uciok");
+    return reply;
+}
+const Lines UciReply = uciReply();
 
 TEST(Protocol, BannerThenNothingUntilAsked) {
     EngineRun run = runEngine("");

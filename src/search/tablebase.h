@@ -1,0 +1,54 @@
+// Syzygy endgame tables. The one file that speaks to Fathom is tablebase.cpp; a build without
+// Fathom (KESTRIN_SYZYGY unset, the Windows build among them) compiles the same interface as a
+// stub whose tables are never available. Fathom keeps the loaded tables in its own globals, so
+// loading is the shell's, between searches; probing during a search only reads them.
+#pragma once
+
+#include <string_view>
+
+#include "board/position.h"
+#include "board/types.h"
+
+// The probe's classes from the side to move's view, in Fathom's order. A cursed win is won
+// only past the fifty-move rule, a blessed loss lost only past it.
+enum TbWdl : int { TbLoss = 0, TbBlessedLoss = 1, TbDraw = 2, TbCursedWin = 3, TbWinning = 4, TbFailed = -1 };
+
+// True when this build can load tables.
+bool tablebasesBuiltIn();
+
+enum class TbLoadCode : int {
+    Loaded,     // tables found and loaded
+    Unloaded,   // empty path: nothing loaded
+    NoFolder,   // a folder named does not exist or cannot be read; nothing loaded
+    NoTables,   // the folders hold no table file; nothing loaded
+    BadFile,    // a table file failed the checks; nothing loaded
+};
+
+struct TbLoadResult {
+    TbLoadCode code = TbLoadCode::Unloaded;
+    int files = 0;    // table files found (WDL and DTZ counted apart)
+    int largest = 0;  // men of the largest table, 0 when none is loaded
+    char detail[4096] = "";  // the folder or the file the code is about, and what is wrong with it
+};
+
+// Unloads whatever is loaded, then checks every table file of the ':'-separated folders and
+// loads them all, or nothing when a folder or a file fails. Never during a search.
+TbLoadResult loadTablebases(std::string_view path);
+void unloadTablebases();
+
+// The probes below only while tables are loaded, for a position that tablebasePosition
+// accepts with at most the largest table's men.
+// The class of pos from the tables (thread-safe), TbFailed when they do not know it: a
+// fifty-move count above 0, a missing table.
+int probeWdl(const Position& pos);
+
+// True when pos has no castling right and at most `men` men: the tables may know it.
+bool tablebasePosition(const Position& pos, int men);
+
+// The root moves that keep the best result the tables give for pos, ranked by DTZ (WDL when
+// a DTZ table is missing), moved to the front of moves in their order; returns how many are
+// kept, 0 when the tables cannot rank the position (moves unchanged). score receives the
+// result in the engine's band (TbWin, 0, -TbWin, shortened by the distance to a zeroing move
+// when the win lies beyond the fifty-move rule and useRule50 is false). Not thread-safe: the
+// driver calls it before any helper starts.
+int rankRootMoves(const Position& pos, bool hasRepeated, bool useRule50, Move* moves, int count, int& score);
