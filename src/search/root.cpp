@@ -192,7 +192,8 @@ void beginSearch(ThreadPool& pool, SearchShared& sh, const Position& root, const
         const int kept = rankRootMoves(main.pos, repeatedSinceZeroing(main.pos) != 0, tb.rule50, sh.root.moves,
                                        sh.root.count, score);
         if (kept > 0) {
-            sh.root.count = kept;
+            // Play takes the quickest way; an analysis of several lines sees every move that holds.
+            sh.root.count = sh.options.multiPV <= 1 ? quickestRootMoves(main.pos, score, sh.root.moves, kept) : kept;
             sh.rootInTables = true;
             sh.rootTbScore = score;
         }

@@ -82,6 +82,7 @@ TbLoadResult loadTablebases(std::string_view path) {
 void unloadTablebases() {}
 int probeWdl(const Position&) { return TbFailed; }
 int rankRootMoves(const Position&, bool, bool, Move*, int, int&) { return 0; }
+int quickestRootMoves(const Position&, int, Move*, int count) { return count; }
 
 #else
 
@@ -374,6 +375,31 @@ int rankRootMoves(const Position& pos, bool hasRepeated, bool useRule50, Move* m
     const int bound = useRule50 ? Rule50RankBound : 1;
     const int shortening = std::min(MaxRank - (best < 0 ? -best : best), TbWin - TbBound - 1);
     score = best >= bound ? TbWin - shortening : best <= -bound ? shortening - TbWin : 0;
+    return kept;
+}
+
+int quickestRootMoves(const Position& pos, int score, Move* moves, int count) {
+    if (score == 0 || count <= 1) return count;
+    const Bitboards b = bitboardsOf(pos);
+    unsigned results[TB_MAX_MOVES];
+    const unsigned root = tb_probe_root(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,
+                                        static_cast<unsigned>(pos.rule50moves), 0, b.ep, b.whiteToMove, results);
+    if (root == TB_RESULT_FAILED) return count;
+    int dtz[MaxMoves];
+    for (int i = 0; i < count; ++i) dtz[i] = -1;
+    for (int k = 0; k < TB_MAX_MOVES && results[k] != TB_RESULT_FAILED; ++k) {
+        const TbMove m = static_cast<TbMove>(TB_GET_FROM(results[k]) << 6 | TB_GET_TO(results[k]) |
+                                             TB_GET_PROMOTES(results[k]) << 12);
+        if (const int i = findMove(m, moves, count); i >= 0) dtz[i] = static_cast<int>(TB_GET_DTZ(results[k]));
+    }
+    int chosen = -1;
+    for (int i = 0; i < count; ++i) {
+        if (dtz[i] < 0) return count;  // a move the probe did not rate: keep them all
+        if (chosen < 0 || (score > 0 ? dtz[i] < chosen : dtz[i] > chosen)) chosen = dtz[i];
+    }
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (dtz[i] == chosen) std::swap(moves[kept++], moves[i]);
     return kept;
 }
 

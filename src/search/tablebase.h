@@ -52,3 +52,11 @@ bool tablebasePosition(const Position& pos, int men);
 // when the win lies beyond the fifty-move rule and useRule50 is false). Not thread-safe: the
 // driver calls it before any helper starts.
 int rankRootMoves(const Position& pos, bool hasRepeated, bool useRule50, Move* moves, int count, int& score);
+
+// Of the first count moves, all of which keep the tables' result for pos (rankRootMoves), the
+// ones that reach their next capture, pawn move or mate soonest when score is a win, or put
+// theirs off longest when it is a loss, moved to the front; returns how many (count for a
+// draw, or when the tables cannot tell). A search below a root the tables know sees only
+// equal tablebase wins, so without this it may wander until the fifty-move count forces the
+// pace. Not thread-safe, like rankRootMoves.
+int quickestRootMoves(const Position& pos, int score, Move* moves, int count);

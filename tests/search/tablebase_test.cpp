@@ -233,10 +233,16 @@ TEST(TablebaseSearch, WonEndingsScoreAWinAndPlayAWinningMove) {
 // Playing both sides at a small depth, the engine mates from won endings before the
 // fifty-move rule could end the game: the tables never let it give the win away, and the
 // distance to mate steers it once the count runs short.
+// Both sides play the tables' quickest moves, so the mate comes after the plies the tables give
+// (fathom's DTZ of the start, which counts to the mate here), not when the count runs short.
 TEST(TablebaseSearch, WonEndingsAreMatedWithinTheFiftyMoveRule) {
     NEED_TABLES();
-    for (const char* fen : {"8/8/8/3k4/8/8/8/KBN5 w - - 0 1", "7k/8/8/8/8/8/8/K5NB w - - 0 1",
-                            "8/8/8/4k3/8/8/8/KR6 w - - 0 1"}) {
+    struct Ending {
+        const char* fen;
+        int dtz;
+    };
+    for (const auto& [fen, dtz] : {Ending{"8/8/8/3k4/8/8/8/KBN5 w - - 0 1", 58}, Ending{"7k/8/8/8/8/8/8/K5NB w - - 0 1", 58},
+                                   Ending{"8/8/8/4k3/8/8/8/KR6 w - - 0 1", 29}}) {
         EngineProcess engine;
         ASSERT_TRUE(startEngine(engine));
         sendLine(engine, LoadTables);
@@ -257,8 +263,9 @@ TEST(TablebaseSearch, WonEndingsAreMatedWithinTheFiftyMoveRule) {
         ASSERT_TRUE(setTestPosition(fen));
         std::stringstream played(moves);
         for (std::string m; played >> m;) playGameMove(pos, parseMoveText(pos, m.c_str()));
-        // A mate on the hundredth ply still ends the game before the rule can.
-        EXPECT_LE(plies, 100) << fen << moves;
+        // Syzygy's DTZ may count one ply more than the quickest way.
+        EXPECT_GE(plies, dtz - 1) << fen << moves;
+        EXPECT_LE(plies, dtz + 1) << fen << moves;
         EXPECT_TRUE(sideInCheck()) << fen << moves;
         EXPECT_EQ(pos.turn, Black) << fen << moves;
     }
