@@ -47,7 +47,7 @@ struct Position {
     Square castlingKing[2];            // [colourIndex]
     CastlingRight castling[2][2];      // [colourIndex][CastlingSide]
     // Castling is read and written as the king taking its own rook (Chess960 notation).
-    bool chess960;
+    bool chess960 = false;
     int turn;
     int enpassantSquare;
     int rule50moves;

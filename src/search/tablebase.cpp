@@ -183,16 +183,31 @@ bool positionOf(const std::string& stem, int placement, Position& p) {
 
 bool probeOnce(const Position& p, bool wdl);
 
+// Reads every table once, in the order probeInChild explains. Fathom opens a table at its first
+// probe, and Debian's libfathom is built without the lock that guards that: the loading thread
+// opens them all before any search, so the threads' probes only read. Calls back before each.
+template <class Before> void touchEveryTable(const std::vector<TableFile>& files, Before before) {
+    Position p;
+    for (int i = 0; i < static_cast<int>(files.size()); ++i) {
+        before(i);
+        for (int k = 0; k < Placements; ++k)
+            if (positionOf(files[i].stem, k, p) && probeOnce(p, files[i].wdl)) break;
+    }
+}
+
+void sortForTouching(std::vector<TableFile>& files) {
+    std::stable_sort(files.begin(), files.end(), [](const TableFile& a, const TableFile& b) {
+        return a.wdl != b.wdl ? a.wdl : a.stem.size() < b.stem.size();
+    });
+}
+
 // Fathom crashes on a table whose first bytes are right and whose header is not, when it first
 // reads it: a child process loads the path and probes every table, telling the parent through a
 // pipe which it starts; a child that dies or hangs names the table it was reading. A probe reads
 // the tables of fewer men too (after captures) and a DTZ probe the WDL tables, so the WDL tables
 // go first and fewer men before more, each read before any other table leads to it. A DTZ table
 // is read only for a position that is not drawn: the placements are tried until one is not.
-bool probeInChild(const std::string& path, std::vector<TableFile> files, TbLoadResult& r) {
-    std::stable_sort(files.begin(), files.end(), [](const TableFile& a, const TableFile& b) {
-        return a.wdl != b.wdl ? a.wdl : a.stem.size() < b.stem.size();
-    });
+bool probeInChild(const std::string& path, const std::vector<TableFile>& files, TbLoadResult& r) {
     constexpr int TimeoutMs = 30000;
     int channel[2];
     if (pipe(channel) != 0) return true;  // no check to be had: Fathom meets the files unchecked
@@ -210,12 +225,9 @@ bool probeInChild(const std::string& path, std::vector<TableFile> files, TbLoadR
         dup2(null, 1);
         dup2(null, 2);
         tb_init(path.c_str());
-        Position p;
-        for (int i = 0; i < static_cast<int>(files.size()); ++i) {
+        touchEveryTable(files, [&](int i) {
             if (write(channel[1], &i, sizeof i) != sizeof i) _exit(2);
-            for (int k = 0; k < Placements; ++k)
-                if (positionOf(files[i].stem, k, p) && probeOnce(p, files[i].wdl)) break;
-        }
+        });
         _exit(0);
     }
     close(channel[1]);
@@ -282,12 +294,14 @@ TbLoadResult loadTablebases(std::string_view path) {
         return r;
     }
     const std::string text(path);
+    sortForTouching(files);
     if (!probeInChild(text, files, r)) return r;
     if (!quietInit(text.c_str()) || TB_LARGEST == 0) {
         unloadTablebases();
         say(r, TbLoadCode::NoTables, "no tables could be loaded from the folders", text);
         return r;
     }
+    touchEveryTable(files, [](int) {});
     r.code = TbLoadCode::Loaded;
     r.files = static_cast<int>(files.size());
     r.largest = static_cast<int>(TB_LARGEST);
