@@ -8,9 +8,10 @@
 namespace {
 
 // Cubic polynomials in the move number / 32 (clamped to 8..120) for the centre a and the
-// width b, in printed centipawns, fitted by bench/wdl_fit.py.
-constexpr double CentreCoefficients[] = {150.0, 0.0, 0.0, 0.0};
-constexpr double WidthCoefficients[] = {80.0, 0.0, 0.0, 0.0};
+// width b, in printed centipawns, fitted by bench/wdl_fit.py on 6400 self-play games at 8000
+// nodes a move (bench/wdl_results.txt).
+constexpr double CentreCoefficients[] = {65.0631, 11.2440, 24.5599, 4.2000};
+constexpr double WidthCoefficients[] = {179.8439, -7.1874, -36.6394, 11.0142};
 
 double cubic(const double (&c)[4], double x) { return ((c[3] * x + c[2]) * x + c[1]) * x + c[0]; }
 
