@@ -10,7 +10,6 @@
 #include "board/make.h"
 #include "board/movegen.h"
 #include "board/position.h"
-#include "search/report.h"
 #include "search/search.h"
 #include "search/strength.h"
 #include "search/tablebase.h"
@@ -164,7 +163,8 @@ template <Colour Us> bool searchLines(Worker& w, int it, int depth, RootMoves& l
     if (lines == 0) return true;
     sortMoves(lines, list.moves, list.scores);
     const int shown = std::min(lines, sh.options.multiPV);
-    for (int k = 0; k < shown; ++k) printLineOf(w, it, sh.options.multiPV > 1 ? k + 1 : 0, list.scores[k], list.moves[k]);
+    for (int k = 0; k < shown; ++k)
+        printLineOf(w, it, sh.options.multiPV > 1 ? k + 1 : 0, list.scores[k], list.moves[k]);
     if (sh.strength.active) keepChoice(w, it, list, lines);
     w.bestMove = list.moves[0];
     w.bestScore = list.scores[0];
@@ -193,7 +193,8 @@ void limitStrength(SearchShared& sh) {
         st.maxDepth = p.maxDepth;
     }
     sh.rootLines = std::max(sh.options.multiPV, p.lines);
-    if (st.timeLimited) st.minThinkTime = static_cast<int>(static_cast<int64_t>(std::min(st.targetTime, st.hardTime)) * p.thinkShare / 100);
+    if (st.timeLimited)
+        st.minThinkTime = static_cast<int>(int64_t{std::min(st.targetTime, st.hardTime)} * p.thinkShare / 100);
 }
 
 void helperJob(Worker& w) { w.pos.turn == White ? deepen<White>(w) : deepen<Black>(w); }

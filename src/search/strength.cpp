@@ -7,7 +7,7 @@ namespace {
 
 // The node budget runs geometrically from the weakest level to about what a 10 s + 0.1 s move
 // searches at full strength; the other knobs follow the same share t of the range.
-constexpr double BudgetAtMin = 8000;
+constexpr double BudgetAtMin = 12000;
 constexpr double BudgetAtTop = 2000000;
 
 }  // namespace
@@ -25,7 +25,7 @@ StrengthPlan strengthPlan(const StrengthOptions& o) {
     const double t = static_cast<double>(elo - MinElo) / (TopElo - MinElo);
     const double weak = 1 - t;
     p.active = true;
-    p.nodes = static_cast<uint64_t>(BudgetAtMin * std::pow(BudgetAtTop / BudgetAtMin, std::pow(t, 2.6)));
+    p.nodes = static_cast<uint64_t>(BudgetAtMin * std::pow(BudgetAtTop / BudgetAtMin, t * t));
     p.maxDepth = 4 + static_cast<int>(t * 20);
     p.lines = 3 + static_cast<int>(std::lround(2 * weak));
     p.temperature = 6 + static_cast<int>(40 * weak * weak);
