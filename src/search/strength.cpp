@@ -5,9 +5,10 @@
 
 namespace {
 
-// The node budget runs geometrically from the weakest level to about what a 10 s + 0.1 s move
-// searches at full strength; the other knobs follow the same share t of the range.
-constexpr double BudgetAtMin = 12000;
+// The node budget grows from the weakest level to about what a 10 s + 0.1 s move searches at
+// full strength, its power of t set by the matches at 1400 and 1800 (bench/strength_results.txt);
+// the other knobs follow the same share t of the range.
+constexpr double BudgetAtMin = 9500;
 constexpr double BudgetAtTop = 2000000;
 
 }  // namespace
@@ -25,11 +26,11 @@ StrengthPlan strengthPlan(const StrengthOptions& o) {
     const double t = static_cast<double>(elo - MinElo) / (TopElo - MinElo);
     const double weak = 1 - t;
     p.active = true;
-    p.nodes = static_cast<uint64_t>(BudgetAtMin * std::pow(BudgetAtTop / BudgetAtMin, t * t));
+    p.nodes = static_cast<uint64_t>(BudgetAtMin * std::pow(BudgetAtTop / BudgetAtMin, std::pow(t, 2.1)));
     p.maxDepth = 4 + static_cast<int>(t * 20);
     p.lines = 3 + static_cast<int>(std::lround(2 * weak));
     p.temperature = 6 + static_cast<int>(40 * weak * weak);
-    // Below about the middle of the range a piece may go; above it only a pawn or less.
+    // At the bottom a move may lose nearly a minor piece (325), from the middle up less than a pawn.
     p.maxLoss = 40 + static_cast<int>(250 * weak * weak * weak);
     // Weaker players answer sooner, but never at once.
     p.thinkShare = 30 + static_cast<int>(40 * t);
