@@ -8,7 +8,7 @@ namespace {
 // The node budget grows from the weakest level to about what a 10 s + 0.1 s move searches at
 // full strength, its power of t set by the matches at 1400 and 1800 (bench/strength_results.txt);
 // the other knobs follow the same share t of the range.
-constexpr double BudgetAtMin = 9500;
+constexpr double BudgetAtMin = 10200;
 constexpr double BudgetAtTop = 2000000;
 
 }  // namespace

@@ -10,7 +10,7 @@
 // half against Stockfish 15.1's UCI_Elo at 10 s + 0.1 s, one thread each (bench/strength);
 // UCI_Elo at the top plays at full strength.
 constexpr int MinElo = 1350;
-constexpr int TopElo = 2090;
+constexpr int TopElo = 2125;
 constexpr int FullSkill = 20;
 // The most lines a weakened search compares.
 constexpr int MaxStrengthLines = 8;
