@@ -62,3 +62,32 @@ print(f"{who} vs Stockfish UCI_Elo {x}: +{w} ={d} -{l} of {n}, score {100 * s:.1
       f"(95%: {100 * (s - half):.1f}..{100 * (s + half):.1f})")
 PY
 done
+# The top: the Stockfish UCI_Elo at which full strength would score half, the most likely
+# point of the logistic Elo curve over every top match of DIR, with its 95% range (the
+# likelihood within 1.92 of its best).
+if [ "$mode" = top ]; then
+    python3 - "$work"/top-*.pgn <<'PY'
+import math, re, sys
+points = []
+for path in sys.argv[1:]:
+    x = int(re.search(r"top-(\d+)\.pgn$", path).group(1))
+    s = n = 0
+    for game in re.split(r"\n(?=\[Event )", open(path).read()):
+        tags = dict(re.findall(r'\[(\w+) "([^"]*)"\]', game))
+        r = tags.get("Result")
+        if r in ("1-0", "0-1", "1/2-1/2"):
+            n += 1
+            s += 0.5 if r == "1/2-1/2" else float((r == "1-0") == (tags["White"] == "Kestrin"))
+    points.append((x, s, n))
+def likelihood(e):
+    total = 0.0
+    for x, s, n in points:
+        p = 1 / (1 + 10 ** ((x - e) / 400))
+        total += s * math.log(p) + (n - s) * math.log(1 - p)
+    return total
+grid = range(1000, 3200)
+best = max(grid, key=likelihood)
+inside = [e for e in grid if likelihood(e) > likelihood(best) - 1.92]
+print(f"full strength scores half against Stockfish UCI_Elo {best} (95%: {inside[0]}..{inside[-1]})")
+PY
+fi
