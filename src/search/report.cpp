@@ -9,6 +9,7 @@
 #include "board/position.h"
 #include "search/shared.h"
 #include "search/trans.h"
+#include "search/wdl.h"
 #include "search/worker.h"
 #include "shell/io.h"
 
@@ -29,6 +30,15 @@ void tbHitsText(const SearchShared& sh, char out[TbHitsTextSize]) {
 // A root the tables ranked shows their result, unless the search has proved a mate.
 int shownScore(const SearchShared& sh, int score) {
     return sh.rootInTables && score <= MateBound && score >= -MateBound ? sh.rootTbScore : score;
+}
+
+// The score's words, with " wdl W D L" after them when UCI_ShowWDL asks.
+void scoreWithWdl(const Worker& w, int score, char out[ScoreTextSize]) {
+    scoreText(score, out);
+    if (!w.shared.options.showWdl) return;
+    const Wdl c = wdlOf(score, w.pos.fullMove);
+    const size_t used = std::strlen(out);
+    std::snprintf(out + used, ScoreTextSize - used, " wdl %d %d %d", c.win, c.draw, c.loss);
 }
 
 }  // namespace
@@ -61,7 +71,7 @@ void printPvLine(Worker& w, int score, Move move, int rootDepth) {
     char pv[PvTextSize];
     pvText(w.shared.table, w.pos, move, pv);
     char scoreWords[ScoreTextSize];
-    scoreText(shownScore(w.shared, score), scoreWords);
+    scoreWithWdl(w, shownScore(w.shared, score), scoreWords);
     char hits[TbHitsTextSize];
     tbHitsText(w.shared, hits);
     printLine("info depth %d score %s time %d nodes %" PRIu64 "%s pv %s", rootDepth / Ply, scoreWords, elapsed,
@@ -90,13 +100,14 @@ void printLineOf(Worker& w, int depth, int multipv, int score, Move move) {
     char scoreWords[ScoreTextSize];
     char pv[PvTextSize] = "";
     if (move != NoMove) {
-        scoreText(shownScore(w.shared, score), scoreWords);
+        scoreWithWdl(w, shownScore(w.shared, score), scoreWords);
         pvText(w.shared.table, w.pos, move, pv);
     } else {
         // No legal move: mated, or stalemate.
         const bool inCheck = pos.turn == White ? attackedBy<Black>(pos, listOf(pos, White).king)
                                               : attackedBy<White>(pos, listOf(pos, Black).king);
-        std::snprintf(scoreWords, sizeof scoreWords, "%s", inCheck ? "mate 0" : "cp 0");
+        std::snprintf(scoreWords, sizeof scoreWords, "%s%s", inCheck ? "mate 0" : "cp 0",
+                      !w.shared.options.showWdl ? "" : inCheck ? " wdl 0 0 1000" : " wdl 0 1000 0");
     }
     char line[32] = "";
     if (multipv > 0) std::snprintf(line, sizeof line, " multipv %d", multipv);

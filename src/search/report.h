@@ -12,7 +12,7 @@ constexpr int PvTextSize = 16 * 6 + 1;
 // At most 16 moves of the stored line that starts with first, each followed by a space.
 void pvText(const TransTable& table, Position& pos, Move first, char out[PvTextSize]);
 // "mate N" or "cp N" for a score in the side to move's view.
-constexpr int ScoreTextSize = 24;
+constexpr int ScoreTextSize = 48;
 void scoreText(int score, char out[ScoreTextSize]);
 void printPvLine(Worker& w, int score, Move move, int rootDepth);
 void printCurrMove(const Worker& w, Move move, int rootDepth);

@@ -1,14 +1,17 @@
 #include "search/root.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cstdint>
+#include <thread>
 
 #include "board/exchange.h"
 #include "board/make.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/tablebase.h"
 #include "search/worker.h"
 #include "shell/io.h"
@@ -89,7 +92,7 @@ template <Colour Us> bool searchRoot(Worker& w, int depth, RootMoves& list, int 
                 alpha = score;
                 list.scores[i] = score;
                 if (driving) {
-                    if (w.id == 0 && sh.options.multiPV <= 1) printPvLine(w, score, m, depth);
+                    if (w.id == 0 && sh.rootLines <= 1) printPvLine(w, score, m, depth);
                     w.scoreDrop = w.bestScore <= w.lastBestScore - 50;
                     if (w.scoreDrop) w.easyMove = false;
                 }
@@ -112,17 +115,57 @@ template <Colour Us> int rootMoves(Position& pos, const GoRequest& request, Move
     return kept > 0 ? kept : n;
 }
 
+void keepChoice(Worker& w, int it, const RootMoves& list, int lines) {
+    w.choiceCount = std::min(lines, MaxStrengthLines);
+    w.choiceDepth = it;
+    for (int k = 0; k < w.choiceCount; ++k) {
+        w.choiceMoves[k] = list.moves[k];
+        w.choiceScores[k] = list.scores[k];
+    }
+}
+
+// The weakened move: drawn among the lines of the last finished iteration, from the game's
+// seed and the position, so that the same game, position and node count give the same move.
+void chooseWeakenedMove(Worker& w) {
+    if (w.choiceCount == 0) return;
+    uint64_t rng = w.shared.gameSeed ^ positionKey(w.pos) ^ (static_cast<uint64_t>(w.pos.turn) << 63);
+    const int k = pickLine(w.shared.strength, w.choiceScores, w.choiceCount, rng);
+    w.bestMove = w.choiceMoves[k];
+    w.bestScore = w.choiceScores[k];
+    w.bestDepth = w.choiceDepth;
+}
+
+// A weakened search that met its budget early under a clock waits for its share of the
+// soft time, answering the input meanwhile, so that its answers do not come at once.
+void waitForThinkTime(SearchShared& sh) {
+    if (!sh.limits.timeLimited || sh.ponder || sh.quit) return;
+    const int stopped = sh.stop;
+    sh.stop = 0;
+    // Counted in sleeps as well, so that a clock that stands still cannot hold the answer.
+    for (int slept = 0; slept < sh.limits.minThinkTime && !sh.stop; ++slept) {
+        if (sh.clock() - sh.startTime >= sh.limits.minThinkTime) break;
+        if (sh.pollInput) sh.pollInput(sh.pollContext);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (sh.stop == 0) sh.stop = stopped;
+}
+
 // With MultiPV K: one pass of the root search per line over the moves no earlier pass chose;
 // pass k leaves its line's move and score at index k. Once every pass is done the lines are
 // ordered by their scores and printed, best first, and the best of them is the answer. The
 // driver's signals are the first pass's. Returns what the first pass returned.
+// A weakened search prints only the lines MultiPV asks for and keeps what it compared.
 template <Colour Us> bool searchLines(Worker& w, int it, int depth, RootMoves& list, bool exact) {
-    const int lines = std::min(w.shared.options.multiPV, list.count);
+    const SearchShared& sh = w.shared;
+    const int lines = std::min(sh.rootLines, list.count);
     for (int k = 0; k < lines; ++k)
         if (!searchRoot<Us>(w, depth, list, k, exact)) return k > 0;
     if (lines == 0) return true;
     sortMoves(lines, list.moves, list.scores);
-    for (int k = 0; k < lines; ++k) printLineOf(w, it, k + 1, list.scores[k], list.moves[k]);
+    const int shown = std::min(lines, sh.options.multiPV);
+    for (int k = 0; k < shown; ++k)
+        printLineOf(w, it, sh.options.multiPV > 1 ? k + 1 : 0, list.scores[k], list.moves[k]);
+    if (sh.strength.active) keepChoice(w, it, list, lines);
     w.bestMove = list.moves[0];
     w.bestScore = list.scores[0];
     w.bestDepth = it;
@@ -140,6 +183,20 @@ bool helperSkips(int id, int it) {
     return it > 1 && ((it + SkipPhase[pattern]) / SkipSize[pattern]) % 2 != 0;
 }
 
+// The weakened search's limits within the request's: fewer nodes, fewer iterations, more lines.
+void limitStrength(SearchShared& sh) {
+    const StrengthPlan& p = sh.strength;
+    SearchLimits& st = sh.limits;
+    st.nodeLimit = std::min(st.nodeLimit, p.nodes);
+    if (!st.depthLimited || st.maxDepth > p.maxDepth) {
+        st.depthLimited = true;
+        st.maxDepth = p.maxDepth;
+    }
+    sh.rootLines = std::max(sh.options.multiPV, p.lines);
+    if (st.timeLimited)
+        st.minThinkTime = static_cast<int>(int64_t{std::min(st.targetTime, st.hardTime)} * p.thinkShare / 100);
+}
+
 void helperJob(Worker& w) { w.pos.turn == White ? deepen<White>(w) : deepen<Black>(w); }
 
 }  // namespace
@@ -148,7 +205,7 @@ template <Colour Us> void deepen(Worker& w) {
     SearchShared& sh = w.shared;
     RootMoves list = sh.root;
     const bool helper = w.id != 0;
-    const bool lines = !helper && sh.options.multiPV > 1;
+    const bool lines = !helper && sh.rootLines > 1;
     int searched = 0;
     for (int it = 1; it <= MaxIteration; ++it) {
         // A helper has no stop rule of its own but the depth limit: thread 0 ends it.
@@ -170,6 +227,7 @@ template <Colour Us> void deepen(Worker& w) {
         else if (endOfIteration(w, it, list.count, list.scores))
             break;
     }
+    if (!helper && sh.strength.active) chooseWeakenedMove(w);
     // Stopped before any root move had a score: a legal move is still better than none.
     if (w.bestMove == NoMove && list.count > 0) w.bestMove = list.moves[0];
     w.publishedNodes.store(w.nodes, std::memory_order_relaxed);
@@ -205,6 +263,9 @@ void beginSearch(ThreadPool& pool, SearchShared& sh, const Position& root, const
         sh.limits.depthLimited = true;
         sh.limits.maxDepth = 4;
     }
+    sh.strength = strengthPlan(sh.options.strength);
+    sh.rootLines = sh.options.multiPV;
+    if (sh.strength.active) limitStrength(sh);
     sh.startTime = sh.clock();
     for (int i = 0; i < workers; ++i) {
         Worker& w = *pool.workers[i];
@@ -212,11 +273,14 @@ void beginSearch(ThreadPool& pool, SearchShared& sh, const Position& root, const
         resetWorker(w);
         clearHistory(w.history);
     }
+    // Helpers left out of this search must not count their last one's nodes in it.
+    for (int i = workers; i < threadCount(pool); ++i) resetWorker(*pool.workers[i]);
     nextDate(sh.table);  // before any thread probes the table
 }
 
 void runSearch(ThreadPool& pool, SearchShared& sh, const Position& root, const GoRequest& request) {
-    const int threads = threadCount(pool);
+    // Weakened play is thread 0's alone: helpers would only add strength and chance.
+    const int threads = strengthPlan(sh.options.strength).active ? 1 : threadCount(pool);
     beginSearch(pool, sh, root, request, threads);
     Worker& main = mainWorker(pool);
     if (threads > 1) startHelpers(pool, helperJob);
@@ -230,6 +294,7 @@ void runSearch(ThreadPool& pool, SearchShared& sh, const Position& root, const G
         sh.stop = stopped;
         sh.ponder = ponder;
     }
+    if (sh.strength.active) waitForThinkTime(sh);
     printFinalLine(main);
     if (!sh.options.uciMode) {
         const int elapsed = sh.clock() - sh.startTime;

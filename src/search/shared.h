@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "search/strength.h"
 
 struct TransTable;
 struct ThreadPool;
@@ -38,7 +39,9 @@ struct SearchOptions {
     int moves = 25;        // "Moves": default moves to go, 20..30
     int moveOverhead = 10; // "Move Overhead": ms kept back from every time limit for the transport
     int multiPV = 1;       // "MultiPV": lines thread 0 searches and reports, 1..256
+    bool showWdl = false;  // "UCI_ShowWDL": win, draw and loss chances beside every score
     TablebaseOptions tb;
+    StrengthOptions strength;
 };
 
 // The limits of one search, decided by the driver before any helper starts and only read
@@ -51,6 +54,7 @@ struct SearchLimits {
     int hardTime = 0;         // ms: the hard limit, checked at the polls
     uint64_t nodeLimit = NoNodeLimit;  // the search stops when the nodes reach it
     int mateLimit = 0;        // "go mate": moves to mate that end the search, 0 none
+    int minThinkTime = 0;     // ms a weakened clock search waits for before it answers
 };
 
 // Root moves with their sort keys (one slot more for the sort's sentinel). The shared list is
@@ -69,6 +73,11 @@ struct alignas(64) SearchShared {
     SearchOptions options;
     SearchLimits limits;
     RootMoves root;
+    // Lines thread 0 searches: MultiPV's, or more for a weakened choice.
+    int rootLines = 1;
+    StrengthPlan strength;  // this search's, decided by the driver
+    // The random choices of weakened play start from it; the shell sets it for each game.
+    uint64_t gameSeed = 0;
     // The root list was cut to the moves that keep the tables' result, whose score in the
     // engine's band the lines show unless the search proves a mate.
     bool rootInTables = false;

@@ -75,6 +75,7 @@ void resetWorker(Worker& w) {
     w.iteration = w.completedDepth = w.rootMoveIndex = 0;
     w.bestMove = NoMove;
     w.bestScore = w.lastBestScore = w.bestDepth = 0;
+    w.choiceCount = w.choiceDepth = 0;
     w.rootFailHigh = w.easyMove = w.scoreDrop = w.lastScoreDrop = false;
 }
 

@@ -43,6 +43,12 @@ struct alignas(64) Worker {
     bool easyMove = false;
     bool scoreDrop = false;
     bool lastScoreDrop = false;
+    // The lines of the last iteration a weakened search finished, best first: what it
+    // chooses its move from.
+    int choiceCount = 0;
+    int choiceDepth = 0;
+    Move choiceMoves[MaxStrengthLines];
+    int choiceScores[MaxStrengthLines];
 };
 
 // Counters and progress back to a search's start; the position, history and caches kept.

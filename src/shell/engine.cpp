@@ -1,5 +1,6 @@
 #include "shell/engine.h"
 
+#include <chrono>
 #include <cinttypes>
 
 #include "board/tables.h"
@@ -18,6 +19,8 @@ void startUp(Engine& e, int hashMB) {
     e.shared.clock = clockMs;
     e.shared.pollInput = [](void* context) { pollInput(*static_cast<Engine*>(context)); };
     e.shared.pollContext = &e;
+    // A GUI may start a game without "ucinewgame": its weakened choices still vary.
+    e.shared.gameSeed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     resizeTable(e, hashMB);
     setThreadCount(e.pool, e.shared, 1);  // thread 0's worker with its evaluation caches
     setStartPosition(e.game);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include "search/report.h"
 #include "search/root.h"
 #include "search/shared.h"
+#include "search/strength.h"
 #include "search/tablebase.h"
 #include "search/trans.h"
 #include "search/worker.h"
@@ -55,8 +57,17 @@ void ponderHitIdle(Engine& e, int n, Tokens tokens) {
     printBestMove(mainWorker(e.pool));
 }
 
+// The seed of a game's weakened choices: the option's, or the clock's when it is 0, so that
+// game after game differs unless a fixed seed asks for repeats.
+void newGameSeed(Engine& e) {
+    const int fixed = e.shared.options.strength.seed;
+    e.shared.gameSeed = fixed != 0 ? static_cast<uint64_t>(fixed)
+                                   : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
 // A new game: nothing learnt in the last one may steer this one's searches.
 void newGameCommand(Engine& e, int, Tokens) {
+    newGameSeed(e);
     transClear(e.table);
     for (Worker* w : e.pool.workers) {
         clearHistory(w->history);
@@ -198,6 +209,17 @@ const Option options[] = {
     {"Syzygy50MoveRule", OptionType::Check, 1, 0, 1, [](Engine& e, int on) { e.shared.options.tb.rule50 = on != 0; },
      nullptr, "", true},
     {"SyzygyProbeLimit", OptionType::Spin, 7, 0, 7, setSyzygyProbeLimit, nullptr, "", true},
+    {"UCI_LimitStrength", OptionType::Check, 0, 0, 1, [](Engine& e, int on) { e.shared.options.strength.limit = on != 0; }},
+    {"UCI_Elo", OptionType::Spin, MinElo, MinElo, TopElo, [](Engine& e, int elo) { e.shared.options.strength.elo = elo; }},
+    {"Skill Level", OptionType::Spin, FullSkill, 0, FullSkill,
+     [](Engine& e, int skill) { e.shared.options.strength.skill = skill; }},
+    // Takes effect at once, as a new game would.
+    {"Strength Seed", OptionType::Spin, 0, 0, 1000000000,
+     [](Engine& e, int seed) {
+         e.shared.options.strength.seed = seed;
+         newGameSeed(e);
+     }},
+    {"UCI_ShowWDL", OptionType::Check, 0, 0, 1, [](Engine& e, int on) { e.shared.options.showWdl = on != 0; }},
 };
 
 bool offered(const Option& o) { return !o.needsTables || tablebasesBuiltIn(); }

@@ -1,0 +1,65 @@
+#include "search/strength.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The node budget grows from the weakest level to about what a 10 s + 0.1 s move searches at
+// full strength, its power of t set by the matches at 1400 and 1800 (bench/strength_results.txt);
+// the other knobs follow the same share t of the range.
+constexpr double BudgetAtMin = 10200;
+constexpr double BudgetAtTop = 2000000;
+
+}  // namespace
+
+int strengthElo(const StrengthOptions& o) {
+    if (o.limit) return std::clamp(o.elo, MinElo, TopElo);
+    const int skill = std::clamp(o.skill, 0, FullSkill);
+    return MinElo + (TopElo - MinElo) * skill / FullSkill;
+}
+
+StrengthPlan strengthPlan(const StrengthOptions& o) {
+    StrengthPlan p;
+    const int elo = strengthElo(o);
+    if (elo >= TopElo) return p;
+    const double t = static_cast<double>(elo - MinElo) / (TopElo - MinElo);
+    const double weak = 1 - t;
+    p.active = true;
+    p.nodes = static_cast<uint64_t>(BudgetAtMin * std::pow(BudgetAtTop / BudgetAtMin, std::pow(t, 2.1)));
+    p.maxDepth = 4 + static_cast<int>(t * 20);
+    p.lines = 3 + static_cast<int>(std::lround(2 * weak));
+    p.temperature = 6 + static_cast<int>(40 * weak * weak);
+    // At the bottom a move may lose nearly a minor piece (325), from the middle up less than a pawn.
+    p.maxLoss = 40 + static_cast<int>(250 * weak * weak * weak);
+    // Weaker players answer sooner, but never at once.
+    p.thinkShare = 30 + static_cast<int>(40 * t);
+    return p;
+}
+
+uint64_t nextRandom(uint64_t& state) {
+    uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+int pickLine(const StrengthPlan& plan, const int* scores, int count, uint64_t& rng) {
+    // Mates and tablebase results are not gambled with: the best line stands.
+    if (count <= 1 || scores[0] > TbBound || scores[0] < -TbBound) return 0;
+    double weights[MaxStrengthLines];
+    double total = 0;
+    int n = std::min(count, MaxStrengthLines);
+    for (int i = 0; i < n; ++i) {
+        const int loss = scores[0] - scores[i];
+        weights[i] = loss > plan.maxLoss ? 0 : std::exp(-static_cast<double>(loss) / std::max(1, plan.temperature));
+        total += weights[i];
+    }
+    const double draw = static_cast<double>(nextRandom(rng) >> 11) / 9007199254740992.0 * total;
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+        sum += weights[i];
+        if (draw < sum) return i;
+    }
+    return 0;
+}

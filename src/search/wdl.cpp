@@ -1,0 +1,34 @@
+#include "search/wdl.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "board/types.h"
+
+namespace {
+
+// Cubic polynomials in the move number / 32 (clamped to 8..120) for the centre a and the
+// width b, in printed centipawns, fitted by bench/wdl_fit.py on 6400 self-play games at 8000
+// nodes a move (bench/wdl_results.txt).
+constexpr double CentreCoefficients[] = {65.0631, 11.2440, 24.5599, 4.2000};
+constexpr double WidthCoefficients[] = {179.8439, -7.1874, -36.6394, 11.0142};
+
+double cubic(const double (&c)[4], double x) { return ((c[3] * x + c[2]) * x + c[1]) * x + c[0]; }
+
+double logistic(double x) { return 1 / (1 + std::exp(-x)); }
+
+}  // namespace
+
+Wdl wdlOf(int score, int moveNumber) {
+    if (score > MateBound || (isTbScore(score) && score > 0)) return {1000, 0, 0};
+    if (score < -MateBound || (isTbScore(score) && score < 0)) return {0, 0, 1000};
+    const double x = std::clamp(moveNumber, 8, 120) / 32.0;
+    const double a = cubic(CentreCoefficients, x);
+    const double b = std::max(1.0, cubic(WidthCoefficients, x));
+    const double cp = score * 130 / 100;
+    int win = static_cast<int>(std::lround(1000 * logistic((cp - a) / b)));
+    int loss = static_cast<int>(std::lround(1000 * logistic((-cp - a) / b)));
+    // Rounding may push the two past the whole; the draw takes what is left.
+    if (win + loss > 1000) loss = 1000 - win;
+    return {win, 1000 - win - loss, loss};
+}
