@@ -82,6 +82,8 @@ constexpr int MateBound = 29744;  // beyond +-MateBound a score is a mate score
 constexpr int TbWin = 29000;
 constexpr int TbBound = TbWin - 256;
 constexpr bool isTbScore(int score) { return (score > TbBound && score <= TbWin) || (score < -TbBound && score >= -TbWin); }
+// A mate or a tablebase result: a score that is a distance to a known end, not an estimate.
+constexpr bool isDecided(int score) { return score > MateBound || score < -MateBound || isTbScore(score); }
 // Moves to mate of a mate score: positive when the side to move mates, negative when it is
 // mated (a score of Infinity - p is a mate p plies away).
 constexpr int mateInMoves(int score) { return score > 0 ? (Infinity + 1 - score) / 2 : -((score + Infinity) / 2); }

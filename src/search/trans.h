@@ -99,13 +99,5 @@ TransEntry transRead(const TransTable& t, uint64_t index);
 void transWrite(TransTable& t, uint64_t index, const TransEntry& e);
 
 // Mate and tablebase scores are kept as distances from the node that stores them.
-constexpr int scoreToTrans(int score, int ply) {
-    return score > MateBound || (score > TbBound && score <= TbWin)    ? score + ply
-           : score < -MateBound || (score < -TbBound && score >= -TbWin) ? score - ply
-                                                                          : score;
-}
-constexpr int scoreFromTrans(int value, int ply) {
-    return value > MateBound || (value > TbBound && value <= TbWin)    ? value - ply
-           : value < -MateBound || (value < -TbBound && value >= -TbWin) ? value + ply
-                                                                          : value;
-}
+constexpr int scoreToTrans(int score, int ply) { return isDecided(score) ? score + (score > 0 ? ply : -ply) : score; }
+constexpr int scoreFromTrans(int value, int ply) { return isDecided(value) ? value - (value > 0 ? ply : -ply) : value; }

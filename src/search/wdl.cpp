@@ -20,8 +20,7 @@ double logistic(double x) { return 1 / (1 + std::exp(-x)); }
 }  // namespace
 
 Wdl wdlOf(int score, int moveNumber) {
-    if (score > MateBound || (isTbScore(score) && score > 0)) return {1000, 0, 0};
-    if (score < -MateBound || (isTbScore(score) && score < 0)) return {0, 0, 1000};
+    if (isDecided(score)) return score > 0 ? Wdl{1000, 0, 0} : Wdl{0, 0, 1000};
     const double x = std::clamp(moveNumber, 8, 120) / 32.0;
     const double a = cubic(CentreCoefficients, x);
     const double b = std::max(1.0, cubic(WidthCoefficients, x));
