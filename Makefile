@@ -2,8 +2,11 @@
 # `make windows` cross-builds the Windows engine with mingw-w64 into build-windows.
 # `make profile-build` builds build-pgo/kestrin from a profile of pgo/train.txt (ARCH=native or
 # ARCH=x86-64-v2 for -march, PGO_CXX=g++ or clang++); `make profile-test` tests that build.
+# `make wasm` builds build-wasm/kestrin.js and kestrin.wasm with Debian's emscripten; `make web`
+# builds it and serves the page (web/) on localhost.
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
+WASM_BUILD ?= build-wasm
 PGO_GEN ?= build-pgo-gen
 PGO_BUILD ?= build-pgo
 ARCH ?=
@@ -11,7 +14,7 @@ ARCH ?=
 PGO_CXX ?= $(if $(shell command -v clang++ && command -v llvm-profdata),clang++,g++)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test bench windows profile-build profile-test clean
+.PHONY: all build run test bench windows wasm web profile-build profile-test clean
 
 all: build
 
@@ -42,6 +45,18 @@ windows:
 	  -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
+# Debian's emcc runs its optimizer under Node with Debian's acorn module.
+wasm:
+	NODE_PATH=$${NODE_PATH:-/usr/share/nodejs} emcmake cmake -S . -B $(WASM_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF
+	NODE_PATH=$${NODE_PATH:-/usr/share/nodejs} cmake --build $(WASM_BUILD) -j $(JOBS) --target kestrin
+
+# The page on http://localhost:8080/ (PORT=...), its npm packages as package-lock.json pins them.
+PORT ?= 8080
+web: wasm
+	cd web && npm ci --no-audit --no-fund
+	node web/serve.js $(PORT)
+
 # Both directories start afresh: stale counts would add to the new ones, and CMake does not
 # know that the objects depend on the profile.
 PGO_CONFIGURE = -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(PGO_CXX) -DKESTRIN_ARCH=$(ARCH) \
@@ -62,4 +77,4 @@ profile-test: profile-build
 	echo "bench: $$nodes nodes, signature $$expected"; test "$$nodes" = "$$expected"
 
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD) $(PGO_GEN) $(PGO_BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(WASM_BUILD) $(PGO_GEN) $(PGO_BUILD)

@@ -8,6 +8,14 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#elif defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#include <emscripten/threading.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
 #else
 #include <poll.h>
 #include <unistd.h>
@@ -57,6 +65,48 @@ int readSome(char* to, int count) {
 }
 
 void awaitInput() {}
+
+#elif defined(__EMSCRIPTEN__)
+
+// A wasm engine has no descriptor 0: the host (Node's stdin reader, a page's worker) copies
+// the text it is given into this ring and then publishes it by advancing head, the count of
+// bytes written modulo 2^31, with ClosedBit set at end of input. The engine advances tail as
+// it takes bytes, which frees their room. web/kestrin-input.js is the host's half.
+constexpr uint32_t RingBytes = uint32_t{1} << 20;
+constexpr uint32_t ClosedBit = uint32_t{1} << 31;
+constexpr uint32_t CountMask = ClosedBit - 1;
+
+struct HostInput {
+    std::atomic<uint32_t> head;
+    std::atomic<uint32_t> tail;
+    char bytes[RingBytes];
+};
+static_assert(offsetof(HostInput, head) == 0 && offsetof(HostInput, tail) == 4 && offsetof(HostInput, bytes) == 8,
+              "the host's script reads this layout");
+static_assert(sizeof(std::atomic<uint32_t>) == 4 && std::atomic<uint32_t>::is_always_lock_free);
+
+HostInput hostInput;
+
+int readSome(char* to, int count) {
+    const uint32_t head = hostInput.head.load(std::memory_order_acquire);
+    const uint32_t tail = hostInput.tail.load(std::memory_order_relaxed);
+    const uint32_t pending = ((head & CountMask) - tail) & CountMask;
+    if (pending == 0) return head & ClosedBit ? 0 : -1;
+    const uint32_t n = pending < static_cast<uint32_t>(count) ? pending : static_cast<uint32_t>(count);
+    const uint32_t at = tail % RingBytes, first = n < RingBytes - at ? n : RingBytes - at;
+    std::memcpy(to, hostInput.bytes + at, first);
+    std::memcpy(to + first, hostInput.bytes, n - first);
+    hostInput.tail.store((tail + n) & CountMask, std::memory_order_release);
+    return static_cast<int>(n);
+}
+
+// Sleeps on head until the host writes or closes (its Atomics.notify wakes the wait); the
+// wait returns at once when head moved since it was read, so nothing is missed.
+void awaitInput() {
+    const uint32_t head = hostInput.head.load(std::memory_order_acquire);
+    if (head & ClosedBit || (head & CountMask) != hostInput.tail.load(std::memory_order_relaxed)) return;
+    emscripten_futex_wait(&hostInput.head, head, INFINITY);
+}
 
 #else
 
@@ -187,6 +237,17 @@ int inputWaiting() {
     }
 }
 
+#elif defined(__EMSCRIPTEN__)
+
+int inputWaiting() {
+    // As on a pipe: only a whole line counts, so the poll never waits for the rest of one.
+    for (;;) {
+        int newline;
+        if (completePiece(newline) >= 0 || endOfInput) return 1;
+        if (fill() < 0) return 0;
+    }
+}
+
 #else
 
 int inputWaiting() {
@@ -216,3 +277,9 @@ void resetInput() {
     inputKnown = 0;
 #endif
 }
+
+#ifdef __EMSCRIPTEN__
+// Where the host finds the ring, and its size, once the module has loaded.
+extern "C" EMSCRIPTEN_KEEPALIVE void* kestrinInputRing() { return &hostInput; }
+extern "C" EMSCRIPTEN_KEEPALIVE uint32_t kestrinInputRingBytes() { return RingBytes; }
+#endif

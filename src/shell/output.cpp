@@ -3,6 +3,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#elif defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+
+#include <cstdlib>
+#include <cstring>
 #endif
 
 #include "shell/io.h"
@@ -25,6 +30,20 @@ bool writeToConsole(const char* line, int length) {
     DWORD written = 0;
     return WriteFile(out, line, static_cast<DWORD>(length), &written, nullptr) != 0;
 }
+#elif defined(__EMSCRIPTEN__)
+// Each line goes to the host as one call of Module.onLine on its thread (Node's main thread,
+// or the page's worker), queued in order; the copy is freed there once it has been read.
+void postToHost(const char* line, int length) {
+    char* copy = static_cast<char*>(std::malloc(length + 1));
+    if (!copy) return;
+    std::memcpy(copy, line, length);
+    copy[length] = '\0';
+    MAIN_THREAD_ASYNC_EM_ASM({
+        const text = UTF8ToString($0);
+        _free($0);
+        if (Module["onLine"]) Module["onLine"](text);
+    }, copy);
+}
 #endif
 }  // namespace
 
@@ -44,7 +63,11 @@ void printLine(const char* format, ...) {
     outputLine[length + 1] = '\n';
     if (writeToConsole(outputLine, length + 2)) return;
 #endif
+#ifdef __EMSCRIPTEN__
+    postToHost(outputLine, length);
+#else
     outputLine[length] = '\n';
     std::fwrite(outputLine, 1, length + 1, stdout);
     std::fflush(stdout);
+#endif
 }

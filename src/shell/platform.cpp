@@ -9,6 +9,9 @@
 #endif
 
 #include <cinttypes>
+#include <thread>
+
+#include "search/worker.h"
 
 // Windows' C library gives every file inode 0, so there the file index of the handle
 // names the file.
@@ -31,7 +34,11 @@ bool fileKeyOf(std::FILE* file, FileKey& key) {
 // Linux's MemAvailable counts the caches it would drop; sysconf's free pages do not, so they
 // are only the fallback of a kernel without it.
 bool availableMemory(uint64_t& bytes) {
-#ifdef _WIN32
+#if defined(__EMSCRIPTEN__)
+    // The wasm memory is fixed: a table that does not fit fails its malloc and is halved.
+    (void)bytes;
+    return false;
+#elif defined(_WIN32)
     MEMORYSTATUSEX status;
     status.dwLength = sizeof status;
     if (!GlobalMemoryStatusEx(&status)) return false;
@@ -54,5 +61,14 @@ bool availableMemory(uint64_t& bytes) {
     if (pages <= 0 || pageSize <= 0) return false;
     bytes = static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
     return true;
+#endif
+}
+
+int threadLimit() {
+#ifdef __EMSCRIPTEN__
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return cores < 1 ? 1 : cores < MaxThreads ? cores : MaxThreads;
+#else
+    return MaxThreads;
 #endif
 }

@@ -17,3 +17,7 @@ bool fileKeyOf(std::FILE* file, FileKey& key);
 // The memory the system could give now without taking it from others, in bytes. False when
 // the system cannot tell.
 bool availableMemory(uint64_t& bytes);
+
+// The most threads the Threads option offers: MaxThreads, or in a wasm build the cores the
+// host reports, since each thread there is a worker of the host's.
+int threadLimit();

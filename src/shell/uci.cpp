@@ -20,6 +20,7 @@
 #include "search/worker.h"
 #include "shell/engine.h"
 #include "shell/io.h"
+#include "shell/platform.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ void setSyzygyProbeLimit(Engine& e, int men) {
 
 // Announced by "uci" in this order, with their defaults (the values a GUI resets to).
 const Option options[] = {
-    {"Hash", OptionType::Spin, DefaultHashMB, MinHashMB, MaxHashMB,
+    {"Hash", OptionType::Spin, DefaultHashMB, MinHashMB, std::min(HashLimitMB, MaxHashMB),
      [](Engine& e, int mb) { resizeTable(e, clamp(mb, MinHashMB, shellLimits.hashMB)); }},
     {"Moves", OptionType::Spin, DefaultMoves, 20, 30, [](Engine& e, int moves) { e.shared.options.moves = moves; }},
     {"Clear Hash", OptionType::Button, 0, 0, 0, [](Engine& e, int) { transClear(e.table); }},
@@ -199,7 +200,7 @@ const Option options[] = {
     {"Ponder", OptionType::Check, 0, 0, 1, [](Engine&, int) {}},
     {"Move Overhead", OptionType::Spin, DefaultMoveOverhead, 0, 5000,
      [](Engine& e, int ms) { e.shared.options.moveOverhead = ms; }},
-    {"Threads", OptionType::Spin, 1, 1, MaxThreads, setThreads},
+    {"Threads", OptionType::Spin, 1, 1, threadLimit(), setThreads},
     {"MultiPV", OptionType::Spin, 1, 1, MaxMoves, [](Engine& e, int lines) { e.shared.options.multiPV = lines; }},
     {"UCI_Chess960", OptionType::Check, 0, 0, 1, setChess960},
     {"SyzygyPath", OptionType::String, 0, 0, 0, nullptr, setSyzygyPath, "", true},

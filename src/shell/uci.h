@@ -14,8 +14,15 @@ struct Position;
 constexpr const char* EngineName = "Kestrin 10.32f";
 constexpr const char* EngineAuthor = "Ostrel";
 
-// Option values at start-up.
+// Option values at start-up. A browser tab gives a wasm engine far less than a machine gives a
+// process; its fixed memory (KESTRIN_WASM_MEMORY_MB) holds half of itself as the largest table.
+#ifdef __EMSCRIPTEN__
+constexpr int DefaultHashMB = 32;
+constexpr int HashLimitMB = KESTRIN_WASM_MEMORY_MB / 2;
+#else
 constexpr int DefaultHashMB = 128;
+constexpr int HashLimitMB = 65536;
+#endif
 constexpr int DefaultMoves = 25;
 constexpr int DefaultMoveOverhead = 10;
 

@@ -1,0 +1,47 @@
+#!/usr/bin/env node
+// Serves the page on localhost with the two headers that give it SharedArrayBuffer (cross-origin
+// isolation), which the engine's threads and input ring need: node web/serve.js [port].
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+
+const web = __dirname;
+const build = process.env.KESTRIN_WASM_BUILD || path.join(web, '..', 'build-wasm');
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
+  '.wasm': 'application/wasm', '.map': 'application/json' };
+// The engine's files come from the build; everything else from web/, node_modules included.
+const fromBuild = new Set(['/kestrin.js', '/kestrin.wasm', '/kestrin.worker.js']);
+
+function fileFor(urlPath) {
+  if (fromBuild.has(urlPath)) return path.join(build, urlPath);
+  const file = path.normalize(path.join(web, urlPath === '/' ? 'index.html' : urlPath));
+  return file.startsWith(web + path.sep) ? file : null;
+}
+
+function start(port) {
+  const server = http.createServer((request, response) => {
+    const urlPath = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    const file = fileFor(urlPath);
+    const headers = { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp',
+      'Cache-Control': 'no-store' };
+    fs.readFile(file || '', (error, data) => {
+      if (error) {
+        response.writeHead(404, headers);
+        response.end('not found');
+        return;
+      }
+      headers['Content-Type'] = types[path.extname(file)] || 'application/octet-stream';
+      response.writeHead(200, headers);
+      response.end(data);
+    });
+  });
+  return new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve(server)));
+}
+
+if (require.main === module) {
+  start(Number(process.argv[2] || process.env.PORT || 8080)).then((server) => {
+    console.log(`Kestrin: http://localhost:${server.address().port}/`);
+  });
+}
+module.exports = { start };

@@ -1,0 +1,85 @@
+// The page in headless Chromium (puppeteer-core, /usr/bin/chromium or $CHROMIUM): it loads
+// without a console error, a move on the board is answered by a legal engine move, the analysis
+// of a FEN shows three lines that change while it thinks, and stop ends it. Screenshots go to
+// web/screenshots (not kept in git).
+'use strict';
+const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+const { start } = require('../serve.js');
+
+const shots = path.join(__dirname, '..', 'screenshots');
+
+async function main() {
+  fs.mkdirSync(shots, { recursive: true });
+  const server = await start(0);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrin-chromium-'));
+  // As root in CI and without network: no sandbox, a fresh profile, nothing fetched in the background.
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', `--user-data-dir=${profile}`, '--disable-background-networking',
+      '--disable-component-update', '--no-first-run'],
+  });
+  const errors = [];
+  try {
+    const page = await browser.newPage();
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push(e.message));
+    page.on('response', (r) => { if (r.status() >= 400) errors.push(`${r.status()} ${r.url()}`); });
+    await page.setViewport({ width: 1100, height: 800 });
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'Ready.', { timeout: 30000 });
+    assert.strictEqual(await page.evaluate(() => self.crossOriginIsolated), true);
+    await page.screenshot({ path: path.join(shots, 'loaded.png') });
+
+    // e2-e4 by two clicks; the engine answers with one of Black's twenty moves.
+    await page.select('#movetime', '500');
+    await page.click('[data-square="e2"]');
+    await page.click('[data-square="e4"]');
+    await page.waitForFunction(() => /^1\. e4 [a-hNBRQKO]/.test(document.getElementById('pgn').textContent.split('\n').pop()),
+      { timeout: 20000 });
+    const pgn = await page.$eval('#pgn', (e) => e.textContent);
+    const reply = pgn.split('\n').pop().match(/^1\. e4 (\S+)/)[1];
+    const blackMoves = ['a6', 'a5', 'b6', 'b5', 'c6', 'c5', 'd6', 'd5', 'e6', 'e5', 'f6', 'f5', 'g6', 'g5', 'h6', 'h5',
+      'Na6', 'Nc6', 'Nf6', 'Nh6'];
+    assert.ok(blackMoves.includes(reply), 'reply ' + reply);
+    await page.screenshot({ path: path.join(shots, 'answered.png') });
+
+    // Analysis of a middlegame: three lines, which change as the search deepens.
+    const fen = 'r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8';
+    await page.$eval('#position-input', (e, text) => { e.value = text; }, fen);
+    await page.click('#analyse');
+    await page.waitForFunction(() => document.querySelectorAll('#lines li').length === 3, { timeout: 20000 });
+    const first = await page.$$eval('#lines li', (items) => items.map((i) => i.textContent).join('\n'));
+    await page.waitForFunction((before) =>
+      [...document.querySelectorAll('#lines li')].map((i) => i.textContent).join('\n') !== before,
+    { timeout: 20000 }, first);
+    const lines = await page.$$eval('#lines li', (items) => items.map((i) => i.textContent));
+    assert.strictEqual(lines.length, 3);
+    for (const line of lines) assert.match(line, /^[+-]?\d+\.\d\d|^#-?\d+/);
+    assert.notStrictEqual(lines[0].split('  ')[2].split(' ')[0], undefined);
+    await page.screenshot({ path: path.join(shots, 'analysis.png') });
+
+    await page.click('#stop');
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'Analysis stopped.',
+      { timeout: 5000 });
+    const stopped = await page.$$eval('#lines li', (items) => items.map((i) => i.textContent).join('\n'));
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    assert.strictEqual(await page.$$eval('#lines li', (items) => items.map((i) => i.textContent).join('\n')), stopped,
+      'the lines changed after stop');
+    await page.screenshot({ path: path.join(shots, 'stopped.png') });
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+main().then(() => console.log('page: passed'), (error) => {
+  console.error(error);
+  process.exit(1);
+});
