@@ -1,4 +1,5 @@
 #include "shell/engine.h"
+#include "shell/io.h"
 #include "shell/uci.h"
 
 #include <cstring>
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
         readingCycle(engine);
     }
     shutDown(engine);
+    flushOutput();
     return 0;
 }
