@@ -2,6 +2,8 @@
 // SAN; cm-chessboard draws it; the engine runs in engine-worker.js and speaks UCI.
 import { Chess } from './node_modules/chess.js/dist/esm/chess.js';
 import { Chessboard, COLOR, INPUT_EVENT_TYPE } from './node_modules/cm-chessboard/src/Chessboard.js';
+import { PromotionDialog, PROMOTION_DIALOG_RESULT_TYPE }
+  from './node_modules/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js';
 
 const $ = (id) => document.getElementById(id);
 const StartFen = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
@@ -21,6 +23,7 @@ const board = new Chessboard($('board'), {
   position: StartFen,
   assetsUrl: './node_modules/cm-chessboard/assets/',
   style: { animationDuration: 150 },
+  extensions: [{ class: PromotionDialog }],
 });
 
 function send(line) { worker.postMessage(line); }
@@ -42,6 +45,10 @@ function search(kind, go) {
 
 function begin(request) {
   running = request;
+  // Analysis is always at full strength; a game at the strength chosen for it.
+  const elo = request.kind === 'move' ? $('strength').value : 'full';
+  send(`setoption name UCI_LimitStrength value ${elo !== 'full'}`);
+  if (elo !== 'full') send(`setoption name UCI_Elo value ${elo}`);
   send(`setoption name MultiPV value ${request.kind === 'analysis' ? 3 : 1}`);
   send(`setoption name Threads value ${threadCount()}`);
   send(request.position);
@@ -118,7 +125,8 @@ function onBestMove(line) {
 }
 
 function onEngineLine(line) {
-  if (line.startsWith('info ')) onInfo(line);
+  if (line.startsWith('info string')) console.info('engine: ' + line);
+  else if (line.startsWith('info ')) onInfo(line);
   else if (line.startsWith('bestmove')) onBestMove(line);
   else if (line === 'uciok') {
     $('threads').max = navigator.hardwareConcurrency || 1;
@@ -126,8 +134,15 @@ function onEngineLine(line) {
   }
 }
 
+function result() {
+  if (!game.isGameOver()) return '*';
+  if (!game.isCheckmate()) return '1/2-1/2';
+  return game.turn() === 'w' ? '0-1' : '1-0';
+}
+
 function showGame() {
   board.setPosition(game.fen(), true);
+  if (mode === 'play') game.setHeader('Result', result());
   $('pgn').textContent = game.pgn();
   if (game.isGameOver()) {
     $('status').textContent = game.isCheckmate() ? 'Checkmate.' : 'Draw.';
@@ -143,15 +158,34 @@ function onMoveInput(event) {
     return !!piece && piece.color === game.turn() && (mode === 'analyse' || game.turn() === human);
   }
   if (event.type !== INPUT_EVENT_TYPE.validateMoveInput) return true;
-  let move = null;
-  try {
-    // A promotion is to a queen.
-    move = game.move({ from: event.squareFrom, to: event.squareTo, promotion: 'q' });
-  } catch {
-    return false;
+  const legal = game.moves({ square: event.squareFrom, verbose: true }).filter((m) => m.to === event.squareTo);
+  if (!legal.length) return false;
+  if (legal[0].promotion) {
+    // The pawn stays on the board's new square while the player chooses; a cancel puts it back.
+    board.showPromotionDialog(event.squareTo, game.turn() === 'w' ? COLOR.white : COLOR.black, (choice) => {
+      if (choice.type === PROMOTION_DIALOG_RESULT_TYPE.pieceSelected) {
+        game.move({ from: event.squareFrom, to: event.squareTo, promotion: choice.piece.charAt(1) });
+      }
+      showGame();
+    });
+    return true;
   }
+  game.move({ from: event.squareFrom, to: event.squareTo });
   setTimeout(showGame);  // after the board has finished its own move
-  return !!move;
+  return true;
+}
+
+function gameHeaders() {
+  const today = new Date();
+  const date = [today.getFullYear(), today.getMonth() + 1, today.getDate()]
+    .map((n) => String(n).padStart(2, '0')).join('.');
+  const strength = $('strength').value;
+  const engine = 'Kestrin' + (strength === 'full' ? '' : ` (Elo ${strength})`);
+  game.setHeader('Event', 'Game in the browser');
+  game.setHeader('Site', location.host);
+  game.setHeader('Date', date);
+  game.setHeader('White', human === 'w' ? 'You' : engine);
+  game.setHeader('Black', human === 'w' ? engine : 'You');
 }
 
 function newGame() {
@@ -161,6 +195,7 @@ function newGame() {
   startFen = StartFen;
   human = $('colour').value;
   board.setOrientation(human === 'w' ? COLOR.white : COLOR.black);
+  gameHeaders();
   $('lines').replaceChildren();
   send('ucinewgame');
   showGame();
@@ -188,6 +223,9 @@ function analyse() {
   const moves = loaded.history();
   startFen = loaded.getHeaders().FEN || (moves.length ? StartFen : loaded.fen());
   game = new Chess(startFen);
+  for (const [key, value] of Object.entries(loaded.getHeaders())) {
+    if (key !== 'FEN' && key !== 'SetUp') game.setHeader(key, value);
+  }
   for (const san of moves) game.move(san);
   mode = 'analyse';
   $('lines').replaceChildren();
@@ -212,6 +250,8 @@ function startEngine() {
   $('flip').onclick = () => board.setOrientation(board.getOrientation() === COLOR.white ? COLOR.black : COLOR.white);
   $('analyse').onclick = analyse;
   $('stop').onclick = stopSearch;
+  $('strength').onchange = () => { if (mode === 'play') gameHeaders(); };
+  gameHeaders();
   showGame();
 }
 

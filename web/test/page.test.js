@@ -1,6 +1,7 @@
 // The page in headless Chromium (puppeteer-core, /usr/bin/chromium or $CHROMIUM): it loads
-// without a console error, a move on the board is answered by a legal engine move, the analysis
-// of a FEN shows three lines that change while it thinks, and stop ends it. Screenshots go to
+// without a console error, a move on the board is answered by a legal engine move at the lowest
+// strength, the analysis of a FEN shows three lines that change while it thinks, stop ends it, and
+// a pawn promotes to the piece chosen in the board's dialog. Screenshots go to
 // web/screenshots (not kept in git).
 'use strict';
 const assert = require('assert');
@@ -24,9 +25,13 @@ async function main() {
       '--disable-component-update', '--no-first-run'],
   });
   const errors = [];
+  const engineNotes = [];  // the engine's info string lines, which the page logs
   try {
     const page = await browser.newPage();
-    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('console', (m) => {
+      if (m.type() === 'error') errors.push(m.text());
+      if (m.text().startsWith('engine: ')) engineNotes.push(m.text());
+    });
     page.on('pageerror', (e) => errors.push(e.message));
     page.on('response', (r) => { if (r.status() >= 400) errors.push(`${r.status()} ${r.url()}`); });
     await page.setViewport({ width: 1100, height: 800 });
@@ -35,8 +40,9 @@ async function main() {
     assert.strictEqual(await page.evaluate(() => self.crossOriginIsolated), true);
     await page.screenshot({ path: path.join(shots, 'loaded.png') });
 
-    // e2-e4 by two clicks; the engine answers with one of Black's twenty moves.
+    // e2-e4 by two clicks; the engine, at its lowest strength, answers with one of Black's twenty moves.
     await page.select('#movetime', '500');
+    await page.select('#strength', '1350');
     await page.click('[data-square="e2"]');
     await page.click('[data-square="e4"]');
     await page.waitForFunction(() => /^1\. e4 [a-hNBRQKO]/.test(document.getElementById('pgn').textContent.split('\n').pop()),
@@ -46,6 +52,7 @@ async function main() {
     const blackMoves = ['a6', 'a5', 'b6', 'b5', 'c6', 'c5', 'd6', 'd5', 'e6', 'e5', 'f6', 'f5', 'g6', 'g5', 'h6', 'h5',
       'Na6', 'Nc6', 'Nf6', 'Nh6'];
     assert.ok(blackMoves.includes(reply), 'reply ' + reply);
+    assert.match(pgn, /\[Black "Kestrin \(Elo 1350\)"\]/);
     await page.screenshot({ path: path.join(shots, 'answered.png') });
 
     // Analysis of a middlegame: three lines, which change as the search deepens.
@@ -71,7 +78,20 @@ async function main() {
     assert.strictEqual(await page.$$eval('#lines li', (items) => items.map((i) => i.textContent).join('\n')), stopped,
       'the lines changed after stop');
     await page.screenshot({ path: path.join(shots, 'stopped.png') });
+
+    // a7-a8 opens the promotion dialog; the knight chosen there is the move played.
+    await page.$eval('#position-input', (e) => { e.value = '8/P7/8/8/8/8/k7/7K w - - 0 1'; });
+    await page.click('#analyse');
+    await page.click('[data-square="a7"]');
+    await page.click('[data-square="a8"]');
+    const knight = await page.waitForSelector('.promotion-dialog-button-group[data-piece="wn"]', { timeout: 5000 });
+    await new Promise((resolve) => setTimeout(resolve, 300));  // the dialog fades in
+    await page.screenshot({ path: path.join(shots, 'promotion.png') });
+    await knight.click();
+    await page.waitForFunction(() => /1\. a8=N/.test(document.getElementById('pgn').textContent), { timeout: 5000 });
+    await page.click('#stop');
     assert.deepStrictEqual(errors, []);
+    assert.deepStrictEqual(engineNotes, []);
   } finally {
     await browser.close();
     server.close();
