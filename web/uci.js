@@ -13,11 +13,19 @@ globalThis.fetch = undefined;
 const build = process.env.KESTRIN_WASM_BUILD || path.join(__dirname, '..', 'build-wasm');
 const createKestrin = require(path.resolve(build, 'kestrin.js'));
 
+// A reader that has gone (a GUI closed the pipe) ends the engine, as it would a native one.
+process.stdout.on('error', () => process.exit(process.exitCode ?? 0));
+
 createKestrin({
   arguments: process.argv.slice(2),
   onLine(text) { process.stdout.write(text + '\n'); },
   printErr(text) { process.stderr.write(text + '\n'); },
-  onExit(code) { process.exitCode = code; },
+  // Node's own exit drops what stdout still has queued for a pipe the reader has not emptied
+  // (thousands of lines of a fast burst): exit once the last write has gone out.
+  quit(code) {
+    process.exitCode = code;
+    process.stdout.write('', () => process.exit(code));
+  },
 }).then((module) => {
   const input = kestrinInput(module);
   const lines = readline.createInterface({ input: process.stdin, crlfDelay: Infinity, terminal: false });

@@ -5,9 +5,6 @@
 // Formats like printf, writes the line plus a newline and flushes at once.
 // Every line the engine prints goes through here.
 void printLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Returns once the host has every line printed so far (wasm: lines travel to the host's thread
-// asynchronously); elsewhere at once, stdout being flushed with each line.
-void flushOutput();
 
 // Milliseconds of wall time since the process started; runs on while the process waits.
 int clockMs();

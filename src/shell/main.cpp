@@ -1,5 +1,4 @@
 #include "shell/engine.h"
-#include "shell/io.h"
 #include "shell/uci.h"
 
 #include <cstring>
@@ -15,6 +14,5 @@ int main(int argc, char** argv) {
         readingCycle(engine);
     }
     shutDown(engine);
-    flushOutput();
     return 0;
 }

@@ -5,9 +5,7 @@
 #include <windows.h>
 #elif defined(__EMSCRIPTEN__)
 #include <emscripten/emscripten.h>
-#include <emscripten/threading.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #endif
@@ -35,35 +33,21 @@ bool writeToConsole(const char* line, int length) {
 #elif defined(__EMSCRIPTEN__)
 // Each line goes to the host as one call of Module.onLine on its thread (Node's main thread,
 // or the page's worker), queued in order; the copy is freed there once it has been read.
-// The host counts the lines it has taken, so that the engine can wait for the last of them
-// before it exits: lines still queued when the runtime ends would be lost.
-uint32_t postedLines = 0;  // the engine's thread only
-std::atomic<uint32_t> takenLines{0};
 void postToHost(const char* line, int length) {
     char* copy = static_cast<char*>(std::malloc(length + 1));
     if (!copy) return;
     std::memcpy(copy, line, length);
     copy[length] = '\0';
-    ++postedLines;
     MAIN_THREAD_ASYNC_EM_ASM({
         const text = UTF8ToString($0);
         _free($0);
         if (Module["onLine"]) Module["onLine"](text);
-        Atomics.add(HEAP32, $1 >> 2, 1);
-        Atomics.notify(HEAP32, $1 >> 2);
-    }, copy, &takenLines);
+    }, copy);
 }
 #endif
 }  // namespace
 
 void muteOutput(int on) { muted = on; }
-
-void flushOutput() {
-#ifdef __EMSCRIPTEN__
-    for (uint32_t taken; (taken = takenLines.load()) != postedLines;)
-        emscripten_futex_wait(&takenLines, taken, 50);
-#endif
-}
 
 void printLine(const char* format, ...) {
     if (muted) return;

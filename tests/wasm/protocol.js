@@ -25,7 +25,8 @@ function start(args = []) {
       engine.waiters = engine.waiters.filter((w) => !(w.test(line) && (w.resolve(line), true)));
     }
   });
-  engine.exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  // 'close', not 'exit': every line the engine wrote has been read by then.
+  engine.exited = new Promise((resolve) => child.on('close', (code) => resolve(code)));
   engine.send = (line) => child.stdin.write(line + '\n');
   engine.waitFor = (test) => new Promise((resolve, reject) => {
     engine.waiters.push({ test, resolve });
@@ -77,10 +78,15 @@ async function inputDuringSearch() {
 }
 
 async function bulkInput() {
-  // Over 1 MiB of lines: more than the ring holds at once.
+  // Over 1 MiB of lines: more than the ring holds at once. Their answers are left unread for a
+  // while, so that the runner still holds many of them when the engine ends: they must all
+  // come out before it exits.
   const e = start();
   const count = 150000;
+  e.child.stdout.pause();
   e.child.stdin.end('isready\n'.repeat(count));
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  e.child.stdout.resume();
   assert.strictEqual(await e.exited, 0);
   assert.strictEqual(e.lines.filter((l) => l === 'readyok').length, count);
 }
