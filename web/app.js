@@ -250,6 +250,9 @@ function startEngine() {
   $('flip').onclick = () => board.setOrientation(board.getOrientation() === COLOR.white ? COLOR.black : COLOR.white);
   $('analyse').onclick = analyse;
   $('stop').onclick = stopSearch;
+  $('copy-pgn').onclick = () => navigator.clipboard.writeText(game.pgn()).then(
+    () => { $('status').textContent = 'PGN copied.'; },
+    () => { $('status').textContent = 'The browser refused the clipboard: select the PGN below.'; });
   $('strength').onchange = () => { if (mode === 'play') gameHeaders(); };
   gameHeaders();
   showGame();

@@ -19,12 +19,19 @@ function fileFor(urlPath) {
   return file.startsWith(web + path.sep) ? file : null;
 }
 
-function start(port) {
+// isolated false leaves out the two headers, as a plain file server would (for the page's test).
+function start(port, { isolated = true } = {}) {
   const server = http.createServer((request, response) => {
-    const urlPath = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    const file = fileFor(urlPath);
-    const headers = { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp',
-      'Cache-Control': 'no-store' };
+    let file = null;
+    try {
+      const urlPath = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+      if (!urlPath.includes('\0')) file = fileFor(urlPath);
+    } catch {
+      // a malformed address: not found, like any other that names no file
+    }
+    const headers = isolated
+      ? { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp', 'Cache-Control': 'no-store' }
+      : { 'Cache-Control': 'no-store' };
     fs.readFile(file || '', (error, data) => {
       if (error) {
         response.writeHead(404, headers);

@@ -9,13 +9,21 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
+const http = require('http');
 const { start } = require('../serve.js');
+
+function status(port, urlPath) {
+  return new Promise((resolve, reject) => {
+    http.get({ host: '127.0.0.1', port, path: urlPath }, (r) => { r.resume(); resolve(r.statusCode); }).on('error', reject);
+  });
+}
 
 const shots = path.join(__dirname, '..', 'screenshots');
 
 async function main() {
   fs.mkdirSync(shots, { recursive: true });
   const server = await start(0);
+  const plain = await start(0, { isolated: false });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrin-chromium-'));
   // As root in CI and without network: no sandbox, a fresh profile, nothing fetched in the background.
   const browser = await puppeteer.launch({
@@ -35,7 +43,22 @@ async function main() {
     page.on('pageerror', (e) => errors.push(e.message));
     page.on('response', (r) => { if (r.status() >= 400) errors.push(`${r.status()} ${r.url()}`); });
     await page.setViewport({ width: 1100, height: 800 });
-    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    const port = server.address().port;
+
+    // Served without the two headers, the page says why it has no engine.
+    await page.goto(`http://127.0.0.1:${plain.address().port}/`);
+    await page.waitForFunction(() => !document.getElementById('isolation').hidden, { timeout: 10000 });
+    assert.match(await page.$eval('#status', (e) => e.textContent), /no SharedArrayBuffer/);
+    await page.screenshot({ path: path.join(shots, 'not-isolated.png') });
+
+    // A malformed address is refused and the server goes on.
+    assert.strictEqual(await status(port, '/%E0%A4%A'), 404);
+    assert.strictEqual(await status(port, '/%2e%2e/CMakeLists.txt'), 404);  // outside web/
+    assert.strictEqual(await status(port, '/'), 200);
+
+    await browser.defaultBrowserContext().overridePermissions(`http://127.0.0.1:${port}`,
+      ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    await page.goto(`http://127.0.0.1:${port}/`);
     await page.waitForFunction(() => document.getElementById('status').textContent === 'Ready.', { timeout: 30000 });
     assert.strictEqual(await page.evaluate(() => self.crossOriginIsolated), true);
     await page.screenshot({ path: path.join(shots, 'loaded.png') });
@@ -53,6 +76,9 @@ async function main() {
       'Na6', 'Nc6', 'Nf6', 'Nh6'];
     assert.ok(blackMoves.includes(reply), 'reply ' + reply);
     assert.match(pgn, /\[Black "Kestrin \(Elo 1350\)"\]/);
+    await page.click('#copy-pgn');
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'PGN copied.', { timeout: 5000 });
+    assert.strictEqual(await page.evaluate(() => navigator.clipboard.readText()), pgn);
     await page.screenshot({ path: path.join(shots, 'answered.png') });
 
     // Analysis of a middlegame: three lines, which change as the search deepens.
@@ -95,6 +121,7 @@ async function main() {
   } finally {
     await browser.close();
     server.close();
+    plain.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
 }
