@@ -239,8 +239,11 @@ function startEngine() {
     return;
   }
   worker = new Worker('engine-worker.js');
+  const failed = (why) => { $('status').textContent = 'The engine could not start: ' + why; };
+  worker.onerror = (event) => failed(event.message || 'its script did not load');
   worker.onmessage = (event) => {
     if (event.data.line !== undefined) onEngineLine(event.data.line);
+    else if (event.data.failed) failed(event.data.failed);
     else if (event.data.error) console.warn('engine: ' + event.data.error);
   };
   send('uci');

@@ -15,7 +15,7 @@ createKestrin({
   input = kestrinInput(module);
   for (const line of early) input.send(line);
   early.length = 0;
-});
+}, (error) => postMessage({ failed: String(error) }));
 
 onmessage = (event) => {
   if (input) input.send(event.data);

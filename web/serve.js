@@ -7,25 +7,26 @@ const http = require('http');
 const path = require('path');
 
 const web = __dirname;
-const build = process.env.KESTRIN_WASM_BUILD || path.join(web, '..', 'build-wasm');
+const defaultBuild = process.env.KESTRIN_WASM_BUILD || path.join(web, '..', 'build-wasm');
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
   '.wasm': 'application/wasm', '.map': 'application/json' };
 // The engine's files come from the build; everything else from web/, node_modules included.
 const fromBuild = new Set(['/kestrin.js', '/kestrin.wasm', '/kestrin.worker.js']);
 
-function fileFor(urlPath) {
+function fileFor(urlPath, build) {
   if (fromBuild.has(urlPath)) return path.join(build, urlPath);
   const file = path.normalize(path.join(web, urlPath === '/' ? 'index.html' : urlPath));
   return file.startsWith(web + path.sep) ? file : null;
 }
 
-// isolated false leaves out the two headers, as a plain file server would (for the page's test).
-function start(port, { isolated = true } = {}) {
+// isolated false leaves out the two headers, as a plain file server would; build names the
+// engine's folder (both for the page's test).
+function start(port, { isolated = true, build = defaultBuild } = {}) {
   const server = http.createServer((request, response) => {
     let file = null;
     try {
       const urlPath = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-      if (!urlPath.includes('\0')) file = fileFor(urlPath);
+      if (!urlPath.includes('\0')) file = fileFor(urlPath, build);
     } catch {
       // a malformed address: not found, like any other that names no file
     }

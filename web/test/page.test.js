@@ -24,6 +24,8 @@ async function main() {
   fs.mkdirSync(shots, { recursive: true });
   const server = await start(0);
   const plain = await start(0, { isolated: false });
+  const noEngine = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrin-no-engine-'));
+  const engineless = await start(0, { build: noEngine });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrin-chromium-'));
   // As root in CI and without network: no sandbox, a fresh profile, nothing fetched in the background.
   const browser = await puppeteer.launch({
@@ -50,6 +52,17 @@ async function main() {
     await page.waitForFunction(() => !document.getElementById('isolation').hidden, { timeout: 10000 });
     assert.match(await page.$eval('#status', (e) => e.textContent), /no SharedArrayBuffer/);
     await page.screenshot({ path: path.join(shots, 'not-isolated.png') });
+
+    // Without the engine's files, the page says it could not start one: with no file at all, and
+    // with the script but no kestrin.wasm. (Their 404s and console errors are expected.)
+    for (const withScript of [false, true]) {
+      if (withScript) fs.copyFileSync(path.join(__dirname, '..', '..', 'build-wasm', 'kestrin.js'), path.join(noEngine, 'kestrin.js'));
+      await page.goto(`http://127.0.0.1:${engineless.address().port}/`);
+      await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('The engine could not start'),
+        { timeout: 10000 });
+    }
+    errors.length = 0;
+    engineNotes.length = 0;
 
     // A malformed address is refused and the server goes on.
     assert.strictEqual(await status(port, '/%E0%A4%A'), 404);
@@ -122,6 +135,8 @@ async function main() {
     await browser.close();
     server.close();
     plain.close();
+    engineless.close();
+    fs.rmSync(noEngine, { recursive: true, force: true });
     fs.rmSync(profile, { recursive: true, force: true });
   }
 }
