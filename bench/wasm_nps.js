@@ -7,14 +7,13 @@
 // Needs `make wasm` and `npm ci` in web/.
 'use strict';
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const { spawn } = require('child_process');
 
 const root = path.join(__dirname, '..');
 const web = path.join(root, 'web');
-const puppeteer = require(path.join(web, 'node_modules', 'puppeteer-core'));
 const { start } = require(path.join(web, 'serve.js'));
+const { launchChromium } = require(path.join(web, 'test', 'chromium.js'));
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => (args.includes(name) ? args[args.indexOf(name) + 1] : fallback);
@@ -126,13 +125,7 @@ async function measure(engine, results, name) {
 
 async function main() {
   const server = await start(0);
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrin-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', `--user-data-dir=${profile}`, '--disable-background-networking',
-      '--disable-component-update', '--no-first-run'],
-  });
+  const { browser, close } = await launchChromium();
   const url = `http://127.0.0.1:${server.address().port}/`;
   const results = { native: {}, node: {}, chromium: {} };
   try {
@@ -142,9 +135,8 @@ async function main() {
       await measure(await browserEngine(browser, url), results, 'chromium');
     }
   } finally {
-    await browser.close();
+    await close();
     server.close();
-    fs.rmSync(profile, { recursive: true, force: true });
   }
   const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
   console.log(`medians of ${rounds} rounds, M nps (share of native)`);

@@ -289,29 +289,29 @@ template <Colour Us> void checkTree(int depth, uint64_t& nodes) {
     ASSERT_EQ(root, legal);
 }
 
-TEST(MoveGen, GeneratorsAgreeOverPerftTrees) {
+// checkTree to depth 3 from every position of a perft file; the nodes it made.
+uint64_t checkTrees(const char* file) {
     uint64_t nodes = 0;
-    for (const PerftCase& c : loadPerftCases()) {
-        ASSERT_TRUE(setTestPosition(c.fen.c_str()));
+    for (const PerftCase& c : loadPerftCases(file)) {
+        if (!setTestPosition(c.fen.c_str())) {
+            ADD_FAILURE() << "unreadable: " << c.fen;
+            break;
+        }
         SCOPED_TRACE(c.fen);
         if (pos.turn == White) checkTree<White>(3, nodes);
         else checkTree<Black>(3, nodes);
-        if (HasFatalFailure()) return;
+        if (testing::Test::HasFatalFailure()) break;
     }
-    EXPECT_GT(nodes, 1000000u);
+    return nodes;
+}
+
+TEST(MoveGen, GeneratorsAgreeOverPerftTrees) {
+    EXPECT_GT(checkTrees("perft.epd"), 1000000u);
 }
 
 TEST(MoveGen, GeneratorsAgreeOverChess960Trees) {
     Chess960Mode on;
-    uint64_t nodes = 0;
-    for (const PerftCase& c : loadPerftCases(Perft960File)) {
-        ASSERT_TRUE(setTestPosition(c.fen.c_str()));
-        SCOPED_TRACE(c.fen);
-        if (pos.turn == White) checkTree<White>(3, nodes);
-        else checkTree<Black>(3, nodes);
-        if (HasFatalFailure()) return;
-    }
-    EXPECT_GT(nodes, 1000000u);
+    EXPECT_GT(checkTrees(Perft960File), 1000000u);
 }
 
 }  // namespace

@@ -1,16 +1,16 @@
-// The page in headless Chromium (puppeteer-core, /usr/bin/chromium or $CHROMIUM): it loads
-// without a console error, a move on the board is answered by a legal engine move at the lowest
-// strength, the analysis of a FEN shows three lines that change while it thinks, stop ends it, and
-// a pawn promotes to the piece chosen in the board's dialog. Screenshots go to
-// web/screenshots (not kept in git).
+// The page in headless Chromium (chromium.js): without isolation or without the engine it says
+// why; whole it loads without a console error, a move on the board is answered by a legal engine
+// move at the lowest strength, the PGN copies, the analysis of a FEN shows three lines that change
+// while it thinks, stop ends it, and a pawn promotes to the piece chosen in the board's dialog.
+// Screenshots go to web/screenshots (not kept in git).
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
 const http = require('http');
 const { start } = require('../serve.js');
+const { launchChromium } = require('./chromium.js');
 
 function status(port, urlPath) {
   return new Promise((resolve, reject) => {
@@ -26,14 +26,7 @@ async function main() {
   const plain = await start(0, { isolated: false });
   const noEngine = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrin-no-engine-'));
   const engineless = await start(0, { build: noEngine });
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrin-chromium-'));
-  // As root in CI and without network: no sandbox, a fresh profile, nothing fetched in the background.
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', `--user-data-dir=${profile}`, '--disable-background-networking',
-      '--disable-component-update', '--no-first-run'],
-  });
+  const { browser, close } = await launchChromium();
   const errors = [];
   const engineNotes = [];  // the engine's info string lines, which the page logs
   try {
@@ -132,12 +125,11 @@ async function main() {
     assert.deepStrictEqual(errors, []);
     assert.deepStrictEqual(engineNotes, []);
   } finally {
-    await browser.close();
+    await close();
     server.close();
     plain.close();
     engineless.close();
     fs.rmSync(noEngine, { recursive: true, force: true });
-    fs.rmSync(profile, { recursive: true, force: true });
   }
 }
 
