@@ -12,11 +12,19 @@ const http = require('http');
 const { start } = require('../serve.js');
 const { launchChromium } = require('./chromium.js');
 
-function status(port, urlPath) {
+// One request: its status, headers and body.
+function request(port, urlPath, method = 'GET') {
   return new Promise((resolve, reject) => {
-    http.get({ host: '127.0.0.1', port, path: urlPath }, (r) => { r.resume(); resolve(r.statusCode); }).on('error', reject);
+    const r = http.request({ host: '127.0.0.1', port, path: urlPath, method }, (answer) => {
+      let body = '';
+      answer.on('data', (chunk) => { body += chunk; });
+      answer.on('end', () => resolve({ status: answer.statusCode, headers: answer.headers, body }));
+    });
+    r.on('error', reject);
+    r.end(method === 'POST' || method === 'PUT' ? 'data' : undefined);
   });
 }
+const status = async (port, urlPath) => (await request(port, urlPath)).status;
 
 const shots = path.join(__dirname, '..', 'screenshots');
 
@@ -61,6 +69,16 @@ async function main() {
     assert.strictEqual(await status(port, '/%E0%A4%A'), 404);
     assert.strictEqual(await status(port, '/%2e%2e/CMakeLists.txt'), 404);  // outside web/
     assert.strictEqual(await status(port, '/'), 200);
+    // Only GET and HEAD: the others are refused with the methods allowed; HEAD has no body.
+    for (const method of ['POST', 'PUT', 'DELETE', 'PATCH', 'OPTIONS']) {
+      const answer = await request(port, '/index.html', method);
+      assert.strictEqual(answer.status, 405, method);
+      assert.strictEqual(answer.headers.allow, 'GET, HEAD', method);
+    }
+    const head = await request(port, '/index.html', 'HEAD');
+    assert.strictEqual(head.status, 200);
+    assert.strictEqual(head.body, '');
+    assert.strictEqual(Number(head.headers['content-length']), fs.statSync(path.join(__dirname, '..', 'index.html')).size);
 
     await browser.defaultBrowserContext().overridePermissions(`http://127.0.0.1:${port}`,
       ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
