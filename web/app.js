@@ -112,11 +112,11 @@ function message(text) {
   $('message').hidden = !text;
 }
 
-// The PGN as text with every token unbreakable, so that "O-O" or "1...Nf6" never parts at a
-// line's end.
+// The PGN as text with every move unbreakable, its number with it, so that "O-O" or "1... Nf6"
+// never parts at a line's end.
 function showPgn(text) {
   $('pgn').replaceChildren(...text.split('\n').flatMap((line, i) => {
-    const words = line.split(' ').flatMap((word, j) => {
+    const words = (line.match(/\d+\.(?:\.\.)? \S+|\S+/g) || []).flatMap((word, j) => {
       const span = document.createElement('span');
       span.textContent = word;
       return j ? [' ', span] : [span];

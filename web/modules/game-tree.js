@@ -105,13 +105,13 @@ export class GameTree {
   tokens() {
     const out = [];
     const comment = (text) => { if (text) out.push(`{${text.replace(/}/g, ')')}}`); };
+    // A move number and its move are one token, so that no line parts them.
     const number = (n, force) => {
-      if (n.colour === 'w') out.push(`${moveNumber(n)}.`);
-      else if (force) out.push(`${moveNumber(n)}...`);
+      if (n.colour === 'w') return `${moveNumber(n)}. `;
+      return force ? `${moveNumber(n)}... ` : '';
     };
     const moveTokens = (n, force) => {
-      number(n, force);
-      out.push(n.san);
+      out.push(number(n, force) + n.san);
       for (const nag of n.nags) out.push(nag);
       comment(n.comment);
     };
@@ -143,7 +143,7 @@ export class GameTree {
     all.Result = result;
     const roster = ['Event', 'Site', 'Date', 'Round', 'White', 'Black', 'Result'];
     const keys = [...roster.filter((k) => k in all || k !== 'Round'), ...Object.keys(all).filter((k) => !roster.includes(k))];
-    const head = keys.map((k) => `[${k} "${String(all[k] ?? '?').replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"]`);
+    const head = keys.map((k) => `[${k} "${String(all[k] ?? (k === 'Date' ? '????.??.??' : '?')).replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"]`);
     const lines = [];
     let current = '';
     for (const word of [...this.tokens(), result].flatMap((t) => (t.startsWith('{') ? t.split(' ') : [t]))) {
