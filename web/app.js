@@ -403,8 +403,8 @@ function takeBack() {
     tree.remove(gone);
     render();
     saveAll();
-    $('status').textContent = `Took back ${gone.san}.`;
     analyseShown();
+    $('status').textContent = `Took back ${gone.san}; analysing.`;
     return;
   }
   const mine = humanMoves()[0];
@@ -505,7 +505,13 @@ function restore() {
   const saved = store.load();
   if (!saved) return false;
   try {
-    for (const [key, value] of Object.entries(saved.settings || {})) if ($(key)) $(key).value = value;
+    for (const [key, value] of Object.entries(saved.settings || {})) {
+      const e = $(key);
+      if (!e) continue;
+      // a control of the user's own (as "base+increment" in seconds) stays one to choose
+      if (key === 'control' && parseControl(value) && ![...e.options].some((o) => o.value === value)) e.add(new Option(value, value));
+      e.value = value;
+    }
     mode = saved.mode === 'analyse' ? 'analyse' : 'play';
     human = saved.human === 'b' ? 'b' : 'w';
     headers = saved.headers || {};
@@ -528,6 +534,7 @@ function tick() {
   if (!clocks || finished || mode !== 'play') return;
   const side = clocks.flagged(now());
   if (side) {
+    clocks.stop(now());
     clocks.time[side] = 0;
     flagFall(side);
     return;

@@ -84,6 +84,7 @@ export function createEngine(workerUrl, { onReady = () => {}, onFail = () => {},
         send('stop');
       }
     },
-    get busy() { return running !== null; },
+    // a search is under way that has not been left
+    get busy() { return (running !== null && !running.dropped) || next !== null; },
   };
 }
