@@ -1,5 +1,5 @@
 // The move list of a game tree (game-tree.js) as lichess's analysis shows it: the main line
-// with move numbers, each comment and variation on its own line below the move it follows,
+// in numbered rows, each comment and variation on its own line below the move it follows,
 // variations inside them in parentheses. Every move is a button-like span; the current one is
 // marked. Browser only (any document).
 //
@@ -44,31 +44,30 @@ export function renderMoveList(element, tree, current, onSelect) {
     }
   };
 
+  // The main line in rows of three cells, number, White's move and Black's, as lichess's
+  // column view has it; a comment or a variation closes a row, and a row that then opens
+  // with Black's move has "…" for White's.
   const list = make('div', 'mainline');
   if (tree.root.comment) list.append(make('div', 'comment block', tree.root.comment));
   let row = null;
-  let node = tree.root;
-  let numbered = true;
-  while (node.children.length) {
+  for (let node = tree.root; node.children.length;) {
     const [main, ...others] = node.children;
-    if (!row) { row = make('div', 'row'); list.append(row); }
-    row.append(moveSpan(main, numbered), ' ');
-    numbered = false;
-    if (main.comment) {
-      list.append(make('div', 'comment block', main.comment));
-      row = null;
-      numbered = true;
+    if (!row || main.colour === 'w') {
+      row = make('div', 'row');
+      row.append(make('span', 'number', String(moveNumber(main))));
+      if (main.colour === 'b') row.append(make('span', 'filler', '…'));
+      list.append(row);
     }
-    if (others.length) {
-      for (const v of others) {
-        const block = make('div', 'variation');
-        inline(block, v);
-        list.append(block);
-      }
-      row = null;
-      numbered = true;
+    const cell = moveSpan(main, false);
+    cell.querySelector('.number')?.remove();
+    row.append(cell);
+    if (main.comment || others.length) row = null;
+    if (main.comment) list.append(make('div', 'comment block', main.comment));
+    for (const v of others) {
+      const block = make('div', 'variation');
+      inline(block, v);
+      list.append(block);
     }
-    if (main.colour === 'b') row = null;
     node = main;
   }
   element.replaceChildren(list);

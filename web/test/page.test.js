@@ -245,7 +245,7 @@ async function main() {
     await page.waitForFunction(() => document.querySelectorAll('#moves .move').length === 2, { timeout: 20000 });
     assert.strictEqual(await page.$$eval('.marker-last-move', (m) => m.length), 2);
     const reply = new Chess('rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1');
-    assert.ok(reply.moves().includes((await text(page, '#moves .move:nth-of-type(2)')).trim()));
+    assert.ok(reply.moves().includes(await page.$$eval('#moves .move', (m) => m[1].textContent)));
     await playUserMove(page);
     await page.waitForFunction(() => document.querySelectorAll('#moves .move').length === 4, { timeout: 20000 });
     await page.click('#draw');
@@ -302,15 +302,17 @@ async function main() {
     assert.strictEqual(await fenShown(page), 'rnbqkbnr/pppp1ppp/8/4p3/4PP2/8/PPPP2PP/RNBQKBNR b KQkq - 0 2');
     await sleep(1500);
     await linesFit(page);
-    // The README's picture: a loaded game under analysis.
-    fs.mkdirSync(path.join(__dirname, '..', 'docs'), { recursive: true });
+    // Also the README's picture, when asked for (KESTRIN_README_SHOT=1): a game under analysis.
     await page.screenshot({ path: path.join(shots, 'pgn.png') });
-    if (process.env.KESTRIN_README_SHOT) await page.screenshot({ path: path.join(__dirname, '..', 'docs', 'page.png') });
+    if (process.env.KESTRIN_README_SHOT) {
+      fs.mkdirSync(path.join(__dirname, '..', 'docs'), { recursive: true });
+      await page.screenshot({ path: path.join(__dirname, '..', 'docs', 'page.png') });
+    }
     // A move from an earlier position starts a variation; the main line stays.
     await page.keyboard.press('ArrowLeft');
     await tap(page, 'd2', 'd4');
     await page.waitForFunction(() => /2\.d4/.test([...document.querySelectorAll('#moves .variation')].map((v) => v.textContent).join()), { timeout: 5000 });
-    assert.match(await text(page, '#moves .mainline'), /2\.Nf3!/);
+    assert.ok(await page.$$eval('#moves .mainline > .row > .move', (m) => m.some((e) => e.textContent === 'Nf3!')));
     pgn = await text(page, '#pgn');
     for (const kept of ['{The king\'s pawn}', '2. Nf3 $1', '(2. f4 exf4 3. Nf3)', '(2. d4)', '[White "Ann"]']) assert.ok(pgn.includes(kept), kept);
     // No move parts at a line's end, however narrow the text: every token is one box.
