@@ -170,6 +170,7 @@ function showStatus() {
   } else if (turnOf(tree.last()) === human) text = 'Your move.';
   else text = 'Kestrin is thinking…';
   $('status').textContent = text;
+  $('stop').disabled = mode !== 'analyse' || !engine.busy;
 }
 
 function render({ animate = true } = {}) {
@@ -184,7 +185,6 @@ function render({ animate = true } = {}) {
   $('draw').disabled = !inGame || tree.last().ply < 2;
   $('resign').disabled = !inGame || tree.last().ply < 2;
   $('abort').disabled = !inGame || tree.last().ply >= 2;
-  $('stop').disabled = mode !== 'analyse';
   document.body.dataset.mode = mode;
   document.body.classList.toggle('flipped', view.orientation === 'b');
 }

@@ -195,6 +195,19 @@ async function main() {
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
     page.on('pageerror', (e) => errors.push(e.message));
     page.on('response', (r) => { if (r.status() >= 400) errors.push(`${r.status()} ${r.url()}`); });
+    // The page's worker, wrapped so that the test can put a position of its own in place of
+    // the page's next one (window.refuse), as if the page had let through one the engine refuses.
+    await page.evaluateOnNewDocument(() => {
+      window.Worker = class extends window.Worker {
+        postMessage(line, ...rest) {
+          if (window.refuse && typeof line === 'string' && line.startsWith('position ')) {
+            line = window.refuse;
+            window.refuse = null;
+          }
+          super.postMessage(line, ...rest);
+        }
+      };
+    });
     await page.setViewport({ width: 1100, height: 800 });
     const port = server.address().port;
     const url = `http://127.0.0.1:${port}/`;
@@ -277,6 +290,13 @@ async function main() {
     await fresh(page, url);
     const desk = await layout(page, 'desktop');
     assert.ok(desk.board >= 0.8 * 1080 && desk.bottom <= 1080, `desktop: board ${desk.board} px, to ${desk.bottom}`);
+    // A phone on its side: the whole board above the fold.
+    await page.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true });
+    await sleep(300);
+    const side = await layout(page, 'phone-landscape');
+    assert.ok(side.bottom <= 390 && side.board >= 250, `landscape: board ${side.board} px, to ${side.bottom}`);
+    await page.setViewport({ width: 1920, height: 1080 });
+    await sleep(300);
 
     // ---- A PGN with a comment, a NAG and a variation.
     const annotated = '[Event "Club game"]\n[White "Ann"]\n[Black "Bob"]\n\n1. e4 {The king\'s pawn} e5 2. Nf3 $1 (2. f4 exf4 3. Nf3) 2... Nc6 3. Bb5 a6 4. O-O Nf6 5. Re1 *';
@@ -349,6 +369,14 @@ async function main() {
       assert.strictEqual(await page.$eval('#eval-bar', (e) => e.dataset.white), '', input);
       assert.match(await text(page, '#status'), /stopped/);
     }
+    // A position the page let through but the engine refused: its info string is shown, and
+    // the analysis (of the position before, which the engine still holds) stops.
+    await page.evaluate(() => { window.refuse = 'position fen 4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1'; });
+    await analyse(page, '4k3/8/8/8/8/8/8/4K2R w K - 0 1');
+    await page.waitForFunction(() => /^Kestrin: invalid fen: 4k3\/4Q3/.test(document.getElementById('message').textContent), { timeout: 5000 });
+    await sleep(500);
+    assert.deepStrictEqual(await lineTexts(page), []);
+    assert.match(await text(page, '#status'), /stopped/);
     await page.screenshot({ path: path.join(shots, 'refused.png') });
 
     // ---- A promotion: the dialog's choice is the move played.
