@@ -412,7 +412,9 @@ function takeBack() {
   stopEngine();
   tree.remove(mine);
   current = tree.last();
-  if (clocks) clocks.resume(turnOf(current), now());
+  // Back at the start, the first move is free again.
+  if (clocks && current === tree.root) clocks.stop(now());
+  else if (clocks) clocks.resume(turnOf(current), now());
   clearAnalysis();
   render();
   saveAll();

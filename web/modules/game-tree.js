@@ -104,7 +104,7 @@ export class GameTree {
   // a Black move that follows anything but its own White move.
   tokens() {
     const out = [];
-    const comment = (text) => { if (text) out.push(`{${text.replace(/}/g, ')')}}`); };
+    const comment = (text) => { if (text) out.push(`{${text.replace(/}/g, ')').replace(/\s+/g, ' ').trim()}}`); };
     // A move number and its move are one token, so that no line parts them.
     const number = (n, force) => {
       if (n.colour === 'w') return `${moveNumber(n)}. `;
