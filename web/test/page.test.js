@@ -152,13 +152,28 @@ function nodeEngine() {
     rest = parts.pop();
     for (const line of parts) if (line.startsWith('bestmove') && waiting) { const w = waiting; waiting = null; w(line.split(' ')[1]); }
   });
+  const key = (fen) => fen.split(' ').slice(0, 4).join(' ');
+  const seen = new Set();
   return {
+    // A move to no position it has made before, so that its games are not drawn by repetition.
     bestmove(fen) {
+      const board = new Chess(fen);
+      const fresh = board.moves({ verbose: true }).filter((m) => {
+        board.move(m);
+        const known = seen.has(key(board.fen()));
+        board.undo();
+        return !known;
+      }).map((m) => m.lan);
       return new Promise((resolve) => {
-        waiting = resolve;
-        child.stdin.write(`position fen ${fen}\ngo nodes 3000\n`);
+        waiting = (uci) => {
+          board.move({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] });
+          seen.add(key(board.fen()));
+          resolve(uci);
+        };
+        child.stdin.write(`position fen ${fen}\ngo nodes 3000${fresh.length ? ' searchmoves ' + fresh.join(' ') : ''}\n`);
       });
     },
+    newGame() { seen.clear(); },
     close() { child.stdin.end(); },
   };
 }
@@ -448,15 +463,17 @@ async function main() {
     // ---- A game of 40 moves on the clock: the engine's clock never below zero, and each clock
     // its start less its side's thinking time plus its increments. (15+1 in seconds rather
     // than 3+2 in minutes: the same clock, a game in about a minute.) The user's side is the
-    // engine under Node on a small search; a game that ends sooner is followed by another
-    // until 40 moves are checked. At a limited strength the page's engine takes a human's
+    // engine under Node on a small search that never goes back to a position it had; a game
+    // that ends sooner all the same is followed by another until 40 moves are checked. At a limited strength the page's engine takes a human's
     // time, not its small search's.
     const base = 15000, increment = 1000;
     const engineTimes = [];
     let checked = 0, games = 0;
+    const ends = [];
     while (checked < 40) {
       ++games;
       await newGame(page, { colour: 'w', control: '15+1', strength: '1350' });
+      helper.newGame();
       await watchMoves(page);
       const used = { w: 0, b: 0 }, increments = { w: 0, b: 0 };
       for (let plies = 0; checked < 40;) {
@@ -467,7 +484,7 @@ async function main() {
         await moved.dispose();
         const times = await page.evaluate(() => window.moveTimes);
         assert.doesNotMatch(await text(page, '#status'), /time is up/);
-        if (times.length < plies + 1) break;  // the user's move ended the game
+        if (times.length < plies + 1) { ends.push(`${plies} plies: ${await text(page, '#status')}`); break; }  // the user's move ended it
         ++plies;
         ++checked;
         // the game's first move is free; every later one costs its side the time since the one before
@@ -483,12 +500,13 @@ async function main() {
         assert.ok(Math.abs(engineLeft - (base - used.b + increments.b)) < 1000,
           `Black's clock at ply ${plies}: ${engineLeft} against ${base - used.b + increments.b}`);
         assert.ok(Math.abs(await clockMs(page, 'w') - (base - used.w + increments.w)) < 1000, `White's clock at ply ${plies}`);
-        if (await text(page, '#status') !== 'Your move.') break;  // the engine's move ended it
+        const after = await text(page, '#status');
+        if (after !== 'Your move.') { ends.push(`${plies} plies: ${after}`); break; }  // the engine's move ended it
       }
     }
     const mean = engineTimes.reduce((a, b) => a + b, 0) / engineTimes.length;
     assert.ok(mean >= 400, `the weakened engine took ${mean.toFixed(0)} ms a move`);
-    console.log(`clock games: ${checked} moves in ${games} game(s), the engine ${(mean / 1000).toFixed(2)} s a move`);
+    console.log(`clock games: ${checked} moves in ${games} game(s) (${ends.join('; ') || 'unfinished'}), the engine ${(mean / 1000).toFixed(2)} s a move`);
     await page.screenshot({ path: path.join(shots, 'clock-game.png') });
 
     assert.deepStrictEqual(errors, []);
