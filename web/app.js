@@ -32,6 +32,7 @@ let engine = null;
 let engineReady = false;
 let pendingMove = null;  // the timer of a weakened engine's move held back
 let lines = [];          // the analysis lines of the move shown
+let resumeSide = null;   // the side whose clock ran when the page was left
 
 const view = createBoardView($('board'), { canMove, onMove });
 
@@ -524,6 +525,8 @@ function restore() {
     tree = GameTree.fromJSON(saved.tree);
     current = tree.find(saved.current) || tree.last();
     clocks = saved.clocks ? Clocks.fromJSON(saved.clocks, now()) : null;
+    // The clock that ran goes on once the engine is back: the page's loading is nobody's time.
+    if (clocks && clocks.running) { resumeSide = clocks.running; clocks.stop(now()); }
     view.orient(saved.orientation || human);
     return true;
   } catch {
@@ -586,6 +589,8 @@ function start() {
       $('threads').max = navigator.hardwareConcurrency || 1;
       engine.send('setoption name UCI_ShowWDL value true');
       document.body.dataset.engine = 'ready';
+      if (resumeSide && clocks && !finished && mode === 'play') clocks.resume(resumeSide, now());
+      resumeSide = null;
       render({ animate: false });
       if (mode === 'analyse') analyseShown();
       else if (!finished && turnOf(tree.last()) !== human) engineMove();

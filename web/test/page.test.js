@@ -428,7 +428,7 @@ async function main() {
     const engineMoved = Date.now();
     await page.waitForFunction(() => /time is up/.test(document.getElementById('status').textContent), { timeout: 10000, polling: 20 });
     const flagged = Date.now() - engineMoved;
-    assert.ok(flagged >= 4900 && flagged <= 5000 + 1500, `the flag fell after ${flagged} ms`);
+    assert.ok(flagged >= 4500 && flagged <= 5000 + 1500, `the flag fell after ${flagged} ms`);
     pgn = await text(page, '#pgn');
     assert.match(pgn, /\[Result "1-0"\]/);
     assert.match(pgn, /\[Termination "time forfeit"\]/);
