@@ -2,7 +2,9 @@
 // variations. Each node keeps its SAN, UCI move, FEN, comment and NAGs, so the tree is all a
 // move list, a board or the engine needs. chess.js makes the moves; PGN is read with
 // @mliebelt/pgn-parser, since chess.js reads a PGN's variations only to throw them away.
-// Shared by the page and Node.
+// Shared by the page and Node: a page loads the parser's
+// node_modules/@mliebelt/pgn-parser/lib/index.umd.js with a classic script before this module
+// (it sets globalThis.PgnParser); Node requires it.
 //
 //   const tree = new GameTree(fen?)      tree.root: the start, a node without a move
 //   tree.play(node, move) -> child       move: SAN or { from, to, promotion }; an existing child
