@@ -1,5 +1,5 @@
 // The page in headless Chromium (chromium.js), as a player uses it on a phone and on a
-// desktop: the layout at both sizes, games by taps with clocks, flag falls, a reload in the
+// desktop: the layout at both sizes, games by taps (and a drag) with clocks, flag falls, a reload in the
 // middle of a game, take backs that leave nothing stale, a PGN with comments, NAGs and
 // variations, refused input named in a player's words; and the server's refusals. Screenshots
 // go to web/screenshots (not kept in git); web/docs/page.png is the README's.
@@ -312,6 +312,19 @@ async function main() {
     assert.ok(side.bottom <= 390 && side.board >= 250, `landscape: board ${side.board} px, to ${side.bottom}`);
     await page.setViewport({ width: 1920, height: 1080 });
     await sleep(300);
+
+    // A man dragged moves as one tapped does.
+    await analyse(page, 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1');
+    const centre = (square) => page.$eval(`.cm-chessboard [data-square="${square}"]`, (e) => {
+      const r = e.getBoundingClientRect();
+      return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+    });
+    const [g1, f3] = [await centre('g1'), await centre('f3')];
+    await page.mouse.move(g1.x, g1.y);
+    await page.mouse.down();
+    for (let i = 1; i <= 10; ++i) await page.mouse.move(g1.x + (f3.x - g1.x) * i / 10, g1.y + (f3.y - g1.y) * i / 10);
+    await page.mouse.up();
+    await page.waitForFunction(() => document.getElementById('fen').value.startsWith('rnbqkbnr/pppppppp/8/8/8/5N2/'), { timeout: 5000 });
 
     // ---- A PGN with a comment, a NAG and a variation.
     const annotated = '[Event "Club game"]\n[White "Ann"]\n[Black "Bob"]\n\n1. e4 {The king\'s pawn} e5 2. Nf3 $1 (2. f4 exf4 3. Nf3) 2... Nc6 3. Bb5 a6 4. O-O Nf6 5. Re1 *';
