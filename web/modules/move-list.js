@@ -70,7 +70,7 @@ export function renderMoveList(element, tree, current, onSelect) {
     }
     node = main;
   }
-  element.replaceChildren(list);
+  element.replaceChildren(...(list.childElementCount ? [list] : []));
   element.onclick = (event) => {
     const span = event.target.closest('.move');
     if (span) onSelect(tree.find(Number(span.dataset.id)));
