@@ -67,7 +67,7 @@ function processEngine(command, argv) {
 async function browserEngine(browser, url) {
   const page = await browser.newPage();
   await page.goto(url);
-  await page.waitForFunction(() => document.getElementById('status').textContent === 'Ready.', { timeout: 60000 });
+  await page.waitForFunction(() => document.body.dataset.engine === 'ready', { timeout: 60000 });
   let engine = null;
   await page.exposeFunction('benchLine', (line) => engine.take(line));
   // A worker of its own beside the page's, which stays idle.

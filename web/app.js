@@ -1,64 +1,266 @@
-// The page: play against the engine or analyse a position. chess.js keeps the game and makes the
-// SAN; cm-chessboard draws it; the engine runs in engine-worker.js and speaks UCI.
+// The page: play the engine on a clock, or analyse a position or a game. It ties the modules
+// together: the game tree (modules/game-tree.js) holds the moves, the board view and the move
+// list show the move chosen, the engine (modules/engine.js) plays or analyses it, the clocks
+// run, and the store keeps all of it across a reload.
 import { Chess } from './node_modules/chess.js/dist/esm/chess.js';
-import { Chessboard, COLOR, INPUT_EVENT_TYPE } from './node_modules/cm-chessboard/src/Chessboard.js';
-import { PromotionDialog, PROMOTION_DIALOG_RESULT_TYPE }
-  from './node_modules/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js';
+import { GameTree, StartFen, readPgn, ending } from './modules/game-tree.js';
+import { checkFen, looksLikeFen } from './modules/fen.js';
+import { Clocks, parseControl, clockText } from './modules/clock.js';
+import { createEngine } from './modules/engine.js';
+import { createBoardView } from './modules/board-view.js';
+import { renderMoveList } from './modules/move-list.js';
+import * as store from './modules/store.js';
 
 const $ = (id) => document.getElementById(id);
-const StartFen = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
+const now = () => Date.now();
+const turnOf = (node) => node.fen.split(' ')[1];
+const otherSide = (side) => (side === 'w' ? 'b' : 'w');
+const sideName = { w: 'White', b: 'Black' };
 
-let game = new Chess();
-let startFen = StartFen;
-let mode = 'play';   // or 'analyse'
+// The game and what is shown of it.
+let mode = 'play';  // or 'analyse'
+let tree = new GameTree();
+let current = tree.root;
 let human = 'w';
-let worker = null;
+let headers = {};
+let finished = null;     // { result, termination, text } once the game has ended
+let clocks = null;       // null in a game by time per move, and in analysis
+let control = parseControl('180+2');
+let strength = 'full';
+let engineScore = null;  // the engine's last score in the game, its own view, in centipawns
+let engine = null;
+let engineReady = false;
+let pendingMove = null;  // the timer of a weakened engine's move held back
+let lines = [];          // the analysis lines of the move shown
+let resumeSide = null;   // the side whose clock ran when the page was left
 
-// One search at a time: a new one first stops the running one and starts at its bestmove, whose
-// move is then dropped.
-let running = null;  // { kind, fen, lines: [] } of the search the engine is doing
-let next = null;     // the search to start when the running one has ended
+const view = createBoardView($('board'), { canMove, onMove });
 
-const board = new Chessboard($('board'), {
-  position: StartFen,
-  assetsUrl: './node_modules/cm-chessboard/assets/',
-  style: { animationDuration: 150 },
-  extensions: [{ class: PromotionDialog }],
-});
-
-function send(line) { worker.postMessage(line); }
-
-function positionCommand() {
-  const moves = game.history({ verbose: true }).map((m) => m.from + m.to + (m.promotion || ''));
-  return `position fen ${startFen}` + (moves.length ? ' moves ' + moves.join(' ') : '');
+function canMove() {
+  if (!engineReady) return false;
+  if (mode === 'analyse') return true;
+  return !finished && current === tree.last() && turnOf(current) === human;
 }
 
-function search(kind, go) {
-  const request = { kind, go, position: positionCommand(), fen: game.fen(), lines: [] };
-  if (running) {
-    next = request;
-    send('stop');
-  } else {
-    begin(request);
+// ---- showing
+
+function scoreText(score, fen) {
+  const sign = fen.split(' ')[1] === 'w' ? 1 : -1;
+  if (score.kind === 'mate') return `#${sign * score.value}`;
+  const pawns = (sign * score.value) / 100;
+  return (pawns > 0 ? '+' : '') + pawns.toFixed(2);
+}
+
+// White's winning chances, 0..1: from the engine's WDL figures where it gives them, else from
+// the score by lichess's curve.
+function whiteChances(info, fen) {
+  let own;
+  if (info.score.kind === 'mate') own = info.score.value > 0 ? 1 : 0;
+  else if (info.wdl) own = (info.wdl[0] + info.wdl[1] / 2) / 1000;
+  else own = 1 / (1 + Math.exp(-0.00368208 * info.score.value));
+  return turnOf({ fen }) === 'w' ? own : 1 - own;
+}
+
+function showEvalBar(chances) {
+  const bar = $('eval-bar');
+  bar.classList.toggle('empty', chances === null);
+  const white = chances === null ? 0.5 : chances;
+  bar.dataset.white = chances === null ? '' : white.toFixed(3);
+  bar.firstElementChild.style.height = `${(white * 100).toFixed(1)}%`;
+}
+
+function sanLine(fen, uciMoves) {
+  const board = new Chess(fen);
+  const san = [];
+  for (const m of uciMoves) {
+    try {
+      san.push(board.move({ from: m.slice(0, 2), to: m.slice(2, 4), promotion: m[4] }).san);
+    } catch {
+      break;
+    }
   }
+  return san.join(' ');
 }
 
-function begin(request) {
-  running = request;
-  // Analysis is always at full strength; a game at the strength chosen for it.
-  const elo = request.kind === 'move' ? $('strength').value : 'full';
-  send(`setoption name UCI_LimitStrength value ${elo !== 'full'}`);
-  if (elo !== 'full') send(`setoption name UCI_Elo value ${elo}`);
-  send(`setoption name MultiPV value ${request.kind === 'analysis' ? 3 : 1}`);
-  send(`setoption name Threads value ${threadCount()}`);
-  send(request.position);
-  send(request.go);
-  $('status').textContent = request.kind === 'analysis' ? 'Analysing…' : 'Kestrin is thinking…';
+const count = (n) => (n >= 1e6 ? `${(n / 1e6).toFixed(1)}M` : n >= 1e3 ? `${(n / 1e3).toFixed(0)}k` : String(n));
+
+function showLines() {
+  $('lines').replaceChildren(...lines.filter(Boolean).map(({ info, fen }) => {
+    const item = document.createElement('li');
+    const score = document.createElement('span');
+    score.className = 'score';
+    score.textContent = scoreText(info.score, fen);
+    const meta = document.createElement('span');
+    meta.className = 'meta';
+    meta.textContent = `depth ${info.depth} · ${count(info.nodes || 0)} nodes · ${count(info.nps || 0)}/s · ${((info.time || 0) / 1000).toFixed(1)} s`;
+    const pv = document.createElement('span');
+    pv.className = 'pv';
+    pv.textContent = sanLine(fen, info.pv || []);
+    item.append(score, ' ', pv, ' ', meta);
+    return item;
+  }));
 }
 
-function stopSearch() {
-  next = null;
-  if (running) send('stop');
+function clearAnalysis() {
+  lines = [];
+  showLines();
+  view.arrow(null);
+  showEvalBar(null);
+}
+
+function message(text) {
+  $('message').textContent = text || '';
+  $('message').hidden = !text;
+}
+
+// The PGN as text with every move unbreakable, its number with it, so that "O-O" or "1... Nf6"
+// never parts at a line's end.
+function showPgn(text) {
+  $('pgn').replaceChildren(...text.split('\n').flatMap((line, i) => {
+    const words = (line.match(/\d+\.(?:\.\.)? \S+|\S+/g) || []).flatMap((word, j) => {
+      const span = document.createElement('span');
+      span.textContent = word;
+      return j ? [' ', span] : [span];
+    });
+    return i ? ['\n', ...words] : words;
+  }));
+}
+
+function pgnHeaders() {
+  const all = { ...headers };
+  if (mode === 'play') {
+    all.TimeControl = control.movetime ? '-' : `${control.base / 1000}+${control.increment / 1000}`;
+    if (finished) all.Termination = finished.termination;
+  }
+  return all;
+}
+
+const pgnText = () => tree.pgn({ headers: pgnHeaders(), result: finished ? finished.result : (mode === 'analyse' ? headers.Result || '*' : '*') });
+
+function showClocks() {
+  const t = now();
+  for (const side of ['w', 'b']) {
+    const e = $(side === 'w' ? 'clock-white' : 'clock-black');
+    const player = mode === 'analyse' ? sideName[side] : side === human ? 'You' : engineName();
+    e.querySelector('.player').textContent = player;
+    if (!clocks) {
+      e.querySelector('.time').textContent = mode === 'play' && control.movetime ? `${control.movetime / 1000} s a move` : '';
+      e.dataset.ms = '';
+      e.classList.remove('running', 'low');
+      continue;
+    }
+    const left = clocks.left(side, t);
+    e.dataset.ms = String(Math.round(left));
+    e.querySelector('.time').textContent = clockText(left);
+    e.classList.toggle('running', clocks.running === side);
+    e.classList.toggle('low', left < 10000);
+  }
+  // The player at the bottom of the board has the bottom clock.
+  const bottom = view.orientation;
+  $('clock-bottom').append($(bottom === 'w' ? 'clock-white' : 'clock-black'));
+  $('clock-top').append($(bottom === 'w' ? 'clock-black' : 'clock-white'));
+}
+
+function showStatus() {
+  let text;
+  if (!engineReady) return;
+  if (finished) text = finished.text;
+  else if (mode === 'analyse') {
+    const end = ending(tree, current);
+    text = end ? end.text : engine.busy ? 'Analysing…' : 'Analysis stopped.';
+  } else if (turnOf(tree.last()) === human) text = 'Your move.';
+  else text = 'Kestrin is thinking…';
+  $('status').textContent = text;
+  $('stop').disabled = mode !== 'analyse' || !engine.busy;
+}
+
+function render({ animate = true } = {}) {
+  view.show(current.fen, { lastMove: current.parent ? { from: current.from, to: current.to } : null, animate });
+  renderMoveList($('moves'), tree, current, select);
+  $('fen').value = current.fen;
+  showPgn(pgnText());
+  showClocks();
+  showStatus();
+  const inGame = mode === 'play' && !finished;
+  $('takeback').disabled = mode === 'play' ? !inGame || !humanMoves().length : current === tree.root;
+  $('draw').disabled = !inGame || tree.last().ply < 2;
+  $('resign').disabled = !inGame || tree.last().ply < 2;
+  $('abort').disabled = !inGame || tree.last().ply >= 2;
+  document.body.dataset.mode = mode;
+  document.body.classList.toggle('flipped', view.orientation === 'b');
+}
+
+function saveAll() {
+  store.save({
+    mode, human, headers, finished, strength, engineScore,
+    control: $('control').value,
+    settings: { colour: $('colour').value, control: $('control').value, strength: $('strength').value, threads: $('threads').value },
+    tree: tree.toJSON(), current: current.id, clocks: clocks ? clocks.toJSON(now()) : null,
+    orientation: view.orientation,
+  });
+}
+
+// ---- moving through the game
+
+function select(node) {
+  if (!node || node === current) return;
+  current = node;
+  render();
+  saveAll();
+  if (mode === 'analyse') analyseShown();
+}
+
+function step(where) {
+  const target = {
+    first: tree.root,
+    back: current.parent,
+    forward: current.children[0],
+    last: mode === 'play' ? tree.last() : (() => { let n = current; while (n.children.length) n = n.children[0]; return n; })(),
+  }[where];
+  select(target);
+}
+
+function onMove(move) {
+  if (!canMove()) { render(); return; }
+  if (mode === 'analyse') {
+    const node = tree.play(current, move);
+    if (!node) { render(); return; }
+    current = node;
+    render();
+    saveAll();
+    analyseShown();
+    return;
+  }
+  const node = tree.play(tree.last(), move);
+  if (!node) { render(); return; }
+  if (clocks) clocks.moved(human, now());
+  current = node;
+  afterMove();
+}
+
+function afterMove() {
+  const end = ending(tree, tree.last());
+  if (end) finish(end);
+  else if (mode === 'play' && turnOf(tree.last()) !== human) engineMove();
+  render();
+  saveAll();
+}
+
+function finish(end) {
+  finished = end;
+  stopEngine();
+  if (clocks) clocks.stop(now());
+}
+
+// ---- the engine
+
+function engineName() {
+  return 'Kestrin' + (strength === 'full' ? '' : ` ${strength}`);
+}
+
+function strengthLines(elo) {
+  const limited = elo !== 'full';
+  return [`setoption name UCI_LimitStrength value ${limited}`, ...(limited ? [`setoption name UCI_Elo value ${elo}`] : [])];
 }
 
 function threadCount() {
@@ -68,197 +270,336 @@ function threadCount() {
   return n;
 }
 
-// A pv of UCI moves as SAN from the position it was searched in, as far as chess.js follows it.
-function sanLine(fen, uciMoves) {
-  const line = new Chess(fen);
-  const san = [];
-  for (const m of uciMoves) {
-    try {
-      san.push(line.move({ from: m.slice(0, 2), to: m.slice(2, 4), promotion: m[4] }).san);
-    } catch {
-      break;
-    }
+function positionLine(node) {
+  const moves = tree.uciMoves(node);
+  return `position fen ${tree.root.fen}` + (moves.length ? ' moves ' + moves.join(' ') : '');
+}
+
+function stopEngine() {
+  clearTimeout(pendingMove);
+  pendingMove = null;
+  engine?.cancel();
+}
+
+// The time a player at this strength would take, below which a weakened engine does not move
+// even when its smaller search is done: a share of its clock as a human spends it.
+function humanTime(left, increment) {
+  return Math.min(left / 10, left / 40 + 0.8 * increment);
+}
+
+function engineMove() {
+  const node = tree.last();
+  const side = turnOf(node);
+  const started = now();
+  let go;
+  let hold = 0;
+  if (control.movetime) {
+    go = `go movetime ${control.movetime}`;
+    hold = control.movetime;
+  } else {
+    const w = Math.max(1, Math.round(clocks.left('w', started))), b = Math.max(1, Math.round(clocks.left('b', started)));
+    go = `go wtime ${w} btime ${b} winc ${control.increment} binc ${control.increment}`;
+    hold = humanTime(side === 'w' ? w : b, control.increment);
   }
-  return san.join(' ');
+  if (strength === 'full') hold = 0;
+  engine.search({
+    setup: [...strengthLines(strength), 'setoption name MultiPV value 1', `setoption name Threads value ${threadCount()}`, positionLine(node)],
+    go,
+    onInfo(info) { if (info.multipv === 1 && info.score && !info.score.bound) engineScore = info.score.kind === 'mate' ? null : info.score.value; },
+    onBest(uci) {
+      const play = () => {
+        pendingMove = null;
+        if (mode !== 'play' || finished || tree.last() !== node || uci === '0000') return;
+        const made = tree.play(node, { from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] });
+        if (!made) { message(`Kestrin played ${uci}, which is not legal here.`); return; }
+        if (clocks) clocks.moved(side, now());
+        if (current === node) current = made;
+        afterMove();
+      };
+      const wait = started + hold - now();
+      if (wait > 0) pendingMove = setTimeout(play, wait);
+      else play();
+    },
+  });
+  showStatus();
 }
 
-// Scores are the side to move's; shown as White's.
-function scoreText(kind, value, fen) {
-  const sign = fen.split(' ')[1] === 'w' ? 1 : -1;
-  if (kind === 'mate') return `#${sign * value}`;
-  const pawns = (sign * value) / 100;
-  return (pawns > 0 ? '+' : '') + pawns.toFixed(2);
-}
-
-function onInfo(line) {
-  const words = line.split(' ');
-  const at = (w) => words.indexOf(w);
-  if (at('pv') < 0 || at('score') < 0 || !running) return;
-  const k = at('multipv') >= 0 ? Number(words[at('multipv') + 1]) : 1;
-  const score = scoreText(words[at('score') + 1], Number(words[at('score') + 2]), running.fen);
-  const depth = words[at('depth') + 1];
-  running.lines[k - 1] = `${score}  depth ${depth}  ${sanLine(running.fen, words.slice(at('pv') + 1).filter(Boolean))}`;
-  const list = $('lines');
-  list.replaceChildren(...running.lines.filter(Boolean).map((text) => {
-    const item = document.createElement('li');
-    item.textContent = text;
-    return item;
-  }));
-}
-
-function onBestMove(line) {
-  const finished = running;
-  running = null;
-  if (next) {
-    const request = next;
-    next = null;
-    begin(request);
+function analyseShown() {
+  clearAnalysis();
+  const node = current;
+  if (ending(tree, node) || new Chess(node.fen).moves().length === 0) {
+    engine?.cancel();
+    showStatus();
     return;
   }
-  if (!finished) return;
-  $('status').textContent = finished.kind === 'analysis' ? 'Analysis stopped.' : '';
-  const move = line.split(' ')[1];
-  if (finished.kind === 'move' && finished.fen === game.fen() && move && move !== '0000') {
-    game.move({ from: move.slice(0, 2), to: move.slice(2, 4), promotion: move[4] });
-    showGame();
-  }
-}
-
-function onEngineLine(line) {
-  if (line.startsWith('info string')) console.info('engine: ' + line);
-  else if (line.startsWith('info ')) onInfo(line);
-  else if (line.startsWith('bestmove')) onBestMove(line);
-  else if (line === 'uciok') {
-    $('threads').max = navigator.hardwareConcurrency || 1;
-    $('status').textContent = 'Ready.';
-  }
-}
-
-function result() {
-  if (!game.isGameOver()) return '*';
-  if (!game.isCheckmate()) return '1/2-1/2';
-  return game.turn() === 'w' ? '0-1' : '1-0';
-}
-
-function showGame() {
-  board.setPosition(game.fen(), true);
-  if (mode === 'play') game.setHeader('Result', result());
-  $('pgn').textContent = game.pgn();
-  if (game.isGameOver()) {
-    $('status').textContent = game.isCheckmate() ? 'Checkmate.' : 'Draw.';
-    return;
-  }
-  if (mode === 'play' && game.turn() !== human) search('move', `go movetime ${$('movetime').value}`);
-  if (mode === 'analyse') search('analysis', 'go infinite');
-}
-
-function onMoveInput(event) {
-  if (event.type === INPUT_EVENT_TYPE.moveInputStarted) {
-    const piece = game.get(event.squareFrom);
-    return !!piece && piece.color === game.turn() && (mode === 'analyse' || game.turn() === human);
-  }
-  if (event.type !== INPUT_EVENT_TYPE.validateMoveInput) return true;
-  const legal = game.moves({ square: event.squareFrom, verbose: true }).filter((m) => m.to === event.squareTo);
-  if (!legal.length) return false;
-  if (legal[0].promotion) {
-    // The pawn stays on the board's new square while the player chooses; a cancel puts it back.
-    board.showPromotionDialog(event.squareTo, game.turn() === 'w' ? COLOR.white : COLOR.black, (choice) => {
-      if (choice.type === PROMOTION_DIALOG_RESULT_TYPE.pieceSelected) {
-        game.move({ from: event.squareFrom, to: event.squareTo, promotion: choice.piece.charAt(1) });
+  if (!engineReady) return;
+  engine.search({
+    setup: [...strengthLines('full'), 'setoption name MultiPV value 3', `setoption name Threads value ${threadCount()}`, positionLine(node)],
+    go: 'go infinite',
+    onInfo(info) {
+      if (node !== current || !info.pv || info.score.bound) return;
+      lines[info.multipv - 1] = { info, fen: node.fen };
+      showLines();
+      if (info.multipv === 1) {
+        view.arrow(info.pv[0]);
+        showEvalBar(whiteChances(info, node.fen));
       }
-      showGame();
-    });
-    return true;
-  }
-  game.move({ from: event.squareFrom, to: event.squareTo });
-  setTimeout(showGame);  // after the board has finished its own move
-  return true;
+    },
+    onBest() { showStatus(); },
+  });
+  showStatus();
 }
+
+// An info string the page did not ask for is the user's to read; a position or move the
+// engine refused ends the search that was to follow it.
+function onNote(text, search) {
+  message('Kestrin: ' + text);
+  if (search && /^(invalid fen|illegal move)/.test(text)) {
+    engine.cancel();
+    clearAnalysis();
+    showStatus();
+  }
+}
+
+// ---- the buttons
 
 function gameHeaders() {
   const today = new Date();
-  const date = [today.getFullYear(), today.getMonth() + 1, today.getDate()]
-    .map((n) => String(n).padStart(2, '0')).join('.');
-  const strength = $('strength').value;
-  const engine = 'Kestrin' + (strength === 'full' ? '' : ` (Elo ${strength})`);
-  game.setHeader('Event', 'Game in the browser');
-  game.setHeader('Site', location.host);
-  game.setHeader('Date', date);
-  game.setHeader('White', human === 'w' ? 'You' : engine);
-  game.setHeader('Black', human === 'w' ? engine : 'You');
+  const date = [today.getFullYear(), today.getMonth() + 1, today.getDate()].map((n) => String(n).padStart(2, '0')).join('.');
+  return { Event: 'Game in the browser', Site: location.host, Date: date,
+    White: human === 'w' ? 'You' : engineName(), Black: human === 'w' ? engineName() : 'You' };
 }
 
 function newGame() {
+  stopEngine();
+  store.clear();
+  message('');
   mode = 'play';
-  stopSearch();
-  game = new Chess();
-  startFen = StartFen;
+  finished = null;
+  engineScore = null;
   human = $('colour').value;
-  board.setOrientation(human === 'w' ? COLOR.white : COLOR.black);
-  gameHeaders();
-  $('lines').replaceChildren();
-  send('ucinewgame');
-  showGame();
+  strength = $('strength').value;
+  control = parseControl($('control').value);
+  clocks = control.movetime ? null : new Clocks(control);
+  tree = new GameTree();
+  current = tree.root;
+  headers = gameHeaders();
+  view.orient(human);
+  clearAnalysis();
+  engine.send('ucinewgame');
+  afterMove();
+}
+
+// The moves of the human in the game, last first.
+function humanMoves() {
+  return tree.path(tree.last()).slice(1).filter((n) => n.colour === human).reverse();
 }
 
 function takeBack() {
-  mode = 'play';
-  stopSearch();
-  game.undo();
-  if (game.turn() !== human) game.undo();
-  showGame();
+  message('');
+  if (mode === 'analyse') {
+    if (current === tree.root) return;
+    const gone = current;
+    current = gone.parent;
+    tree.remove(gone);
+    render();
+    saveAll();
+    analyseShown();
+    $('status').textContent = `Took back ${gone.san}; analysing.`;
+    return;
+  }
+  const mine = humanMoves()[0];
+  if (!mine || finished) return;
+  stopEngine();
+  tree.remove(mine);
+  current = tree.last();
+  // Back at the start, the first move is free again.
+  if (clocks && current === tree.root) clocks.stop(now());
+  else if (clocks) clocks.resume(turnOf(current), now());
+  clearAnalysis();
+  render();
+  saveAll();
+}
+
+function offerDraw() {
+  if (mode !== 'play' || finished) return;
+  // Late in the game and level, as the engine sees it: it takes the draw.
+  if (tree.last().ply >= 60 && engineScore !== null && Math.abs(engineScore) <= 25) {
+    finish({ result: '1/2-1/2', termination: 'draw by agreement', text: 'Kestrin accepts the draw.' });
+    render();
+    saveAll();
+  } else {
+    message('Kestrin declines the draw.');
+  }
+}
+
+function resign() {
+  if (mode !== 'play' || finished) return;
+  finish({ result: human === 'w' ? '0-1' : '1-0', termination: 'resignation', text: `You resign: ${engineName()} wins.` });
+  render();
+  saveAll();
+}
+
+function abort() {
+  if (mode !== 'play' || finished || tree.last().ply >= 2) return;
+  finish({ result: '*', termination: 'abandoned', text: 'Game aborted.' });
+  render();
+  saveAll();
+}
+
+function flagFall(side) {
+  // A side that runs out of time loses, unless the other cannot mate at all.
+  const men = tree.last().fen.split(' ')[0].split('').filter((c) => /[pnbrqk]/i.test(c) && (c === c.toUpperCase()) === (side === 'b'));
+  const cannotMate = men.every((c) => /k/i.test(c)) || (men.length === 2 && men.some((c) => /[nb]/i.test(c)));
+  const who = side === human ? 'Your' : `${engineName()}'s`;
+  if (cannotMate) finish({ result: '1/2-1/2', termination: 'time forfeit', text: `${who} time is up, but ${sideName[otherSide(side)]} cannot mate: draw.` });
+  else finish({ result: side === 'w' ? '0-1' : '1-0', termination: 'time forfeit', text: `${who} time is up: ${sideName[otherSide(side)]} wins.` });
+  render();
+  saveAll();
 }
 
 function analyse() {
   const text = $('position-input').value.trim();
-  const loaded = new Chess();
-  try {
-    if (text.split('/').length === 8 && !text.includes('[')) loaded.load(text);
-    else loaded.loadPgn(text);
-  } catch (error) {
-    $('status').textContent = 'Neither a FEN nor a PGN: ' + error.message;
+  message('');
+  let loaded;
+  if (looksLikeFen(text)) {
+    const checked = checkFen(text);
+    if (checked.error) { refuse('FEN: ' + checked.error); return; }
+    loaded = { tree: new GameTree(checked.fen), headers: {}, result: '*' };
+  } else if (!text) {
+    refuse('Paste a FEN or a PGN first.');
     return;
+  } else {
+    try {
+      loaded = readPgn(text);
+    } catch (error) {
+      refuse(error.message);
+      return;
+    }
   }
-  // The game from its first position, so that the engine sees the moves that led here.
-  const moves = loaded.history();
-  startFen = loaded.getHeaders().FEN || (moves.length ? StartFen : loaded.fen());
-  game = new Chess(startFen);
-  for (const [key, value] of Object.entries(loaded.getHeaders())) {
-    if (key !== 'FEN' && key !== 'SetUp') game.setHeader(key, value);
-  }
-  for (const san of moves) game.move(san);
+  stopEngine();
   mode = 'analyse';
-  $('lines').replaceChildren();
-  showGame();
+  finished = null;
+  clocks = null;
+  tree = loaded.tree;
+  headers = { ...loaded.headers, Result: loaded.result };
+  current = tree.last();
+  render({ animate: false });
+  saveAll();
+  analyseShown();
 }
 
-function startEngine() {
+// Bad input: the message, and nothing left running or shown of the position before.
+function refuse(text) {
+  message(text);
+  if (mode === 'analyse') {
+    engine?.cancel();
+    clearAnalysis();
+    showStatus();
+  }
+}
+
+function copy(text, what) {
+  navigator.clipboard.writeText(text).then(() => { $('status').textContent = `${what} copied.`; },
+    () => { $('status').textContent = `The browser refused the clipboard: select the ${what} below.`; });
+}
+
+function restore() {
+  const saved = store.load();
+  if (!saved) return false;
+  try {
+    for (const [key, value] of Object.entries(saved.settings || {})) {
+      const e = $(key);
+      if (!e) continue;
+      // a control of the user's own (as "base+increment" in seconds) stays one to choose
+      if (key === 'control' && parseControl(value) && ![...e.options].some((o) => o.value === value)) e.add(new Option(value, value));
+      e.value = value;
+    }
+    mode = saved.mode === 'analyse' ? 'analyse' : 'play';
+    human = saved.human === 'b' ? 'b' : 'w';
+    headers = saved.headers || {};
+    finished = saved.finished || null;
+    strength = saved.strength || 'full';
+    engineScore = saved.engineScore ?? null;
+    control = parseControl(saved.control) || parseControl('180+2');
+    tree = GameTree.fromJSON(saved.tree);
+    current = tree.find(saved.current) || tree.last();
+    clocks = saved.clocks ? Clocks.fromJSON(saved.clocks, now()) : null;
+    // The clock that ran goes on once the engine is back: the page's loading is nobody's time.
+    if (clocks && clocks.running) { resumeSide = clocks.running; clocks.stop(now()); }
+    view.orient(saved.orientation || human);
+    return true;
+  } catch {
+    store.clear();
+    return false;
+  }
+}
+
+function tick() {
+  if (!clocks || finished || mode !== 'play') return;
+  const side = clocks.flagged(now());
+  if (side) {
+    clocks.stop(now());
+    clocks.time[side] = 0;
+    flagFall(side);
+    return;
+  }
+  showClocks();
+}
+
+function start() {
+  for (const [id, action] of Object.entries({
+    newgame: newGame, takeback: takeBack, draw: offerDraw, resign, abort, analyse,
+    stop: () => { engine.cancel(); showStatus(); },
+    first: () => step('first'), back: () => step('back'), forward: () => step('forward'), last: () => step('last'),
+    flip: () => { view.orient(otherSide(view.orientation)); render({ animate: false }); saveAll(); },
+    'copy-pgn': () => copy(pgnText(), 'PGN'),
+    'copy-fen': () => copy(current.fen, 'FEN'),
+  })) $(id).onclick = action;
+  for (const id of ['colour', 'control', 'strength', 'threads']) $(id).addEventListener('change', saveAll);
+  document.addEventListener('keydown', (event) => {
+    if (event.target.closest('input, textarea, select') || event.altKey || event.ctrlKey || event.metaKey) return;
+    const where = { ArrowLeft: 'back', ArrowRight: 'forward', ArrowUp: 'first', Home: 'first', ArrowDown: 'last', End: 'last' }[event.key];
+    if (!where) return;
+    event.preventDefault();
+    step(where);
+  });
+  addEventListener('pagehide', saveAll);
+
+  const restored = restore();
+  if (!restored) {
+    human = $('colour').value;
+    strength = $('strength').value;
+    control = parseControl($('control').value);
+    clocks = control.movetime ? null : new Clocks(control);
+    headers = gameHeaders();
+    view.orient(human);
+  }
+  showEvalBar(null);
+  render({ animate: false });
+
   if (!self.crossOriginIsolated || typeof SharedArrayBuffer === 'undefined') {
     $('isolation').hidden = false;
     $('status').textContent = 'The engine cannot run here: no SharedArrayBuffer.';
     return;
   }
-  worker = new Worker('engine-worker.js');
-  const failed = (why) => { $('status').textContent = 'The engine could not start: ' + why; };
-  worker.onerror = (event) => failed(event.message || 'its script did not load');
-  worker.onmessage = (event) => {
-    if (event.data.line !== undefined) onEngineLine(event.data.line);
-    else if (event.data.failed) failed(event.data.failed);
-    else if (event.data.error) console.warn('engine: ' + event.data.error);
-  };
-  send('uci');
-  board.enableMoveInput(onMoveInput);
-  $('newgame').onclick = newGame;
-  $('takeback').onclick = takeBack;
-  $('flip').onclick = () => board.setOrientation(board.getOrientation() === COLOR.white ? COLOR.black : COLOR.white);
-  $('analyse').onclick = analyse;
-  $('stop').onclick = stopSearch;
-  $('copy-pgn').onclick = () => navigator.clipboard.writeText(game.pgn()).then(
-    () => { $('status').textContent = 'PGN copied.'; },
-    () => { $('status').textContent = 'The browser refused the clipboard: select the PGN below.'; });
-  $('strength').onchange = () => { if (mode === 'play') gameHeaders(); };
-  gameHeaders();
-  showGame();
+  engine = createEngine('engine-worker.js', {
+    onReady() {
+      engineReady = true;
+      $('threads').max = navigator.hardwareConcurrency || 1;
+      engine.send('setoption name UCI_ShowWDL value true');
+      document.body.dataset.engine = 'ready';
+      if (resumeSide && clocks && !finished && mode === 'play') clocks.resume(resumeSide, now());
+      resumeSide = null;
+      render({ animate: false });
+      if (mode === 'analyse') analyseShown();
+      else if (!finished && turnOf(tree.last()) !== human) engineMove();
+    },
+    onFail(why) { $('status').textContent = 'The engine could not start: ' + why; },
+    onNote,
+  });
+  setInterval(tick, 100);
+  setInterval(() => { if (clocks && clocks.running && !finished) saveAll(); }, 1000);
 }
 
-startEngine();
+start();

@@ -40,13 +40,18 @@
       }
     }
 
+    function write(bytes) {
+      if (closing || bytes.length === 0) return;
+      backlog.push(bytes);
+      if (retry === null) flush();
+    }
+
     return {
       // One line, without its newline.
-      send(line) {
-        if (closing) return;
-        backlog.push(encoder.encode(line + '\n'));
-        if (retry === null) flush();
-      },
+      send(line) { write(encoder.encode(line + '\n')); },
+      // Raw bytes as they came (a Uint8Array): the engine finds the line ends itself, by the
+      // native rule, so LF and CR LF end a line and a lone CR stays in it.
+      write,
       // End of input, after every line sent: the engine reads it as a closed pipe and quits.
       close() {
         closing = true;

@@ -9,7 +9,7 @@ const path = require('path');
 const web = __dirname;
 const defaultBuild = process.env.KESTRIN_WASM_BUILD || path.join(web, '..', 'build-wasm');
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
-  '.wasm': 'application/wasm', '.map': 'application/json' };
+  '.wasm': 'application/wasm', '.map': 'application/json', '.png': 'image/png' };
 // The engine's files come from the build; everything else from web/, node_modules included.
 const fromBuild = new Set(['/kestrin.js', '/kestrin.wasm', '/kestrin.worker.js']);
 
@@ -23,6 +23,16 @@ function fileFor(urlPath, build) {
 // engine's folder (both for the page's test).
 function start(port, { isolated = true, build = defaultBuild } = {}) {
   const server = http.createServer((request, response) => {
+    const headers = isolated
+      ? { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp', 'Cache-Control': 'no-store' }
+      : { 'Cache-Control': 'no-store' };
+    // A file server reads: anything that would change or post something is refused by name.
+    if (request.method !== 'GET' && request.method !== 'HEAD') {
+      response.writeHead(405, { ...headers, Allow: 'GET, HEAD' });
+      response.end('method not allowed');
+      request.resume();
+      return;
+    }
     let file = null;
     try {
       const urlPath = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
@@ -30,9 +40,6 @@ function start(port, { isolated = true, build = defaultBuild } = {}) {
     } catch {
       // a malformed address: not found, like any other that names no file
     }
-    const headers = isolated
-      ? { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp', 'Cache-Control': 'no-store' }
-      : { 'Cache-Control': 'no-store' };
     fs.readFile(file || '', (error, data) => {
       if (error) {
         response.writeHead(404, headers);
@@ -40,8 +47,9 @@ function start(port, { isolated = true, build = defaultBuild } = {}) {
         return;
       }
       headers['Content-Type'] = types[path.extname(file)] || 'application/octet-stream';
+      headers['Content-Length'] = data.length;
       response.writeHead(200, headers);
-      response.end(data);
+      response.end(request.method === 'HEAD' ? undefined : data);
     });
   });
   return new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve(server)));

@@ -1,10 +1,10 @@
 #!/usr/bin/env node
 // The wasm engine as a UCI engine on standard input and output: node web/uci.js [bench].
-// Lines of stdin go into the engine's input ring, its lines come back through onLine; the
-// process ends when the engine does ("quit", or end of input).
+// Standard input goes into the engine's input ring byte for byte, so that the engine splits it
+// into lines as a native build does; its lines come back through onLine; the process ends
+// when the engine does ("quit", or end of input).
 'use strict';
 const path = require('path');
-const readline = require('readline');
 const { kestrinInput } = require('./kestrin-input.js');
 
 // emscripten 3.1.6 takes Node 18+'s fetch for a browser's and cannot read a file with it.
@@ -28,7 +28,6 @@ createKestrin({
   },
 }).then((module) => {
   const input = kestrinInput(module);
-  const lines = readline.createInterface({ input: process.stdin, crlfDelay: Infinity, terminal: false });
-  lines.on('line', (line) => input.send(line));
-  lines.on('close', () => input.close());
+  process.stdin.on('data', (chunk) => input.write(new Uint8Array(chunk)));
+  process.stdin.on('end', () => input.close());
 });

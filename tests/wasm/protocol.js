@@ -1,6 +1,7 @@
 // The wasm engine under Node through web/uci.js: the bench's node total is the native
 // signature, input reaches it during a search and in bulk past the ring's size, threads and
-// the table of its fixed memory work, end of input ends it.
+// the table of its fixed memory work, end of input ends it, and its line ends are the native
+// build's.
 'use strict';
 const assert = require('assert');
 const { spawn } = require('child_process');
@@ -91,8 +92,22 @@ async function bulkInput() {
   assert.strictEqual(e.lines.filter((l) => l === 'readyok').length, count);
 }
 
+async function lineEnds() {
+  // LF and CR LF end a line; a lone CR is a byte of its line, as in the native build, so the
+  // middle line is one unknown word. The bytes come in pieces that part a CR from its LF.
+  const e = start();
+  for (const piece of ['isready\r', '\nisready\risready\n', 'isready\n']) {
+    e.child.stdin.write(piece);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  e.child.stdin.end();
+  assert.strictEqual(await e.exited, 0);
+  assert.deepStrictEqual(e.lines.filter((l) => l !== '' && !l.startsWith('Kestrin')),
+    ['readyok', 'info string unknown command: isready\risready', 'readyok']);
+}
+
 (async () => {
-  for (const test of [bench, options, inputDuringSearch, bulkInput]) {
+  for (const test of [bench, options, inputDuringSearch, bulkInput, lineEnds]) {
     await test();
     console.log('passed: ' + test.name);
   }
