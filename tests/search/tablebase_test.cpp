@@ -565,4 +565,35 @@ TEST(TablebaseLoad, SpoiltTablesGiveOneVerdictAndNeverCrash) {
     unloadTablebases();
 }
 
+// Spoilt copies that a list of their own vouches for meet the prober alone: whatever it finds,
+// the engine says one thing of the load, answers and exits cleanly, load after load.
+TEST(TablebaseLoad, SpoiltTablesThatOnlyTheProberMeetsNeverEndTheEngine) {
+    NEED_TABLES();
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        const std::string dir = spoiltCopy(seed);
+        std::string list;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            list += fileMd5(entry.path().string()) + "  " + entry.path().filename().string() + "\n";
+        writeScratchFile(dir, "own.md5", list);
+        for (int load = 0; load < 3; ++load) {
+            EngineProcess engine;
+            ASSERT_TRUE(startEngine(engine));
+            sendLine(engine, "setoption name SyzygyPath value " + dir);
+            sendLine(engine, "isready");
+            bool ready = false;
+            const Lines out = waitFor(engine, "readyok", 60000, &ready);
+            EXPECT_TRUE(ready) << seed;
+            const auto said = std::count_if(out.begin(), out.end(), [](const std::string& line) {
+                return line.rfind("info string found 35 tablebases up to 4 men", 0) == 0 ||
+                       line.rfind("info string damaged table: ", 0) == 0 ||
+                       line.rfind("info string table hangs the prober: ", 0) == 0;
+            });
+            EXPECT_EQ(said, 1) << seed;
+            closeInput(engine);
+            EXPECT_EQ(waitExit(engine, 5000), 0) << seed;
+        }
+        removeScratchDir(dir);
+    }
+}
+
 }  // namespace
