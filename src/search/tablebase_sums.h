@@ -2,9 +2,10 @@
 // (a test holds the two equal). The loader checks a file of these names against them.
 #pragma once
 
+// Characters, not pointers: the list needs no relocation and stays read-only.
 struct TbPublishedSum {
-    const char* file;
-    const char* md5;
+    char file[16];
+    char md5[33];
 };
 
 constexpr TbPublishedSum TbPublishedSums[] = {
