@@ -536,7 +536,8 @@ std::string spoiltCopy(unsigned seed) {
         if (entry.path().extension() != ".md5") names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        std::string bytes = fileBytes(TableDir + "/" + name, 1 << 24);
+        const std::string path = TableDir + "/" + name;
+        std::string bytes = fileBytes(path, static_cast<size_t>(std::filesystem::file_size(path)));
         const int flips = 1 + static_cast<int>(random() % 10);
         for (int i = 0; i < flips; ++i)
             bytes[64 + random() % (bytes.size() - 64)] ^= static_cast<char>(1 << random() % 8);

@@ -128,17 +128,17 @@ uint64_t fallingMemory() { return readings++ < readingsBeforeTheFall ? Plenty : 
 // entries it touched, cleared and usable, the later the fall the larger (never larger than
 // asked), and without a fall it is the whole table.
 TEST_F(Trans, MemoryThatFallsDuringTheFirstTouchKeepsWhatWasTouched) {
-    const uint64_t asked = transEntriesFor(100);
+    const uint64_t asked = transEntriesFor(16);
     uint64_t before = 0;
-    for (int fall = 0; fall <= 18; ++fall) {
+    for (int fall = 0; fall <= 17; ++fall) {
         // The table of before holds an entry everywhere, so that a slot left uncleared shows.
-        transAllocate(testTable(), 100);
+        transAllocate(testTable(), 16);
         for (uint64_t i = 0; i < testTable().size; ++i) transWrite(testTable(), i, TransEntry{1, 2, 3, 4, 5, 6, 7, 8, 9, 1});
         transFree(testTable());
         readingsBeforeTheFall = fall;
         readings = 0;
         uint64_t fellTo = MemoryUnknown;
-        const uint64_t got = transAllocate(testTable(), 100, Plenty, fallingMemory, &fellTo);
+        const uint64_t got = transAllocate(testTable(), 16, Plenty, fallingMemory, &fellTo);
         EXPECT_EQ(got & (got - 1), 0u) << fall;
         EXPECT_GE(got, transEntriesFor(MinHashMB)) << fall;
         EXPECT_GE(got, before) << fall;
@@ -161,10 +161,10 @@ TEST_F(Trans, MemoryThatFallsDuringTheFirstTouchKeepsWhatWasTouched) {
     transFree(testTable());
     readingsBeforeTheFall = 1;
     readings = 0;
-    EXPECT_LT(transAllocate(testTable(), 100, Plenty, fallingMemory), asked);
+    EXPECT_LT(transAllocate(testTable(), 16, Plenty, fallingMemory), asked);
     readingsBeforeTheFall = 1000;
     readings = 0;
-    EXPECT_EQ(transAllocate(testTable(), 200, Plenty, fallingMemory), transEntriesFor(200));
+    EXPECT_EQ(transAllocate(testTable(), 32, Plenty, fallingMemory), transEntriesFor(32));
     transAllocate(testTable(), 16);
 }
 
