@@ -319,7 +319,8 @@ bool quietInit(const char* path) {
 // what a spoilt table does at other positions, or where other memory lies, no probe can show.
 // The checksums are what proves a table sound.
 bool probeInChild(const std::string& path, const std::vector<TableFile>& files, TbLoadResult& r) {
-    constexpr int TimeoutMs = 30000;
+    // A sound table's first probe takes milliseconds, a spoilt one may loop for ever.
+    constexpr int TimeoutMs = 10000;
     int channel[2];
     if (pipe(channel) != 0) return true;  // no check to be had: Fathom meets the files unchecked
     std::fflush(stdout);

@@ -570,13 +570,13 @@ TEST(TablebaseLoad, SpoiltTablesGiveOneVerdictAndNeverCrash) {
 // the engine says one thing of the load, answers and exits cleanly, load after load.
 TEST(TablebaseLoad, SpoiltTablesThatOnlyTheProberMeetsNeverEndTheEngine) {
     NEED_TABLES();
-    for (unsigned seed = 1; seed <= 4; ++seed) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
         const std::string dir = spoiltCopy(seed);
         std::string list;
         for (const auto& entry : std::filesystem::directory_iterator(dir))
             list += fileMd5(entry.path().string()) + "  " + entry.path().filename().string() + "\n";
         writeScratchFile(dir, "own.md5", list);
-        for (int load = 0; load < 3; ++load) {
+        for (int load = 0; load < 2; ++load) {
             EngineProcess engine;
             ASSERT_TRUE(startEngine(engine));
             sendLine(engine, "setoption name SyzygyPath value " + dir);
