@@ -1,7 +1,7 @@
 // Tablebase probe speed on one thread: WDL probes over the positions of the reference file
 // (tests/data/tablebase_reference.txt), after one pass that maps every table. Then the bench
 // positions' search rate with the tables loaded (SyzygyProbeDepth 1) and without.
-//   bench_tablebase [TABLE_DIR]     (default /work/shared/syzygy)
+//   bench_tablebase [TABLE_DIR]     (default the repository's tests/data/syzygy)
 // Prints "tablebase: N probes/s" last.
 #include <chrono>
 #include <cinttypes>
@@ -32,7 +32,7 @@ double benchRate(Engine& e) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* dir = argc > 1 ? argv[1] : "/work/shared/syzygy";
+    const std::string dir = argc > 1 ? argv[1] : std::string(KESTRIN_TEST_DATA) + "/syzygy";
     if (!tablebasesBuiltIn()) {
         std::printf("tablebase: built without Fathom\n");
         return 0;
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     Engine& e = benchEngine();
     const TbLoadResult loaded = loadTablebases(dir);
     if (loaded.code != TbLoadCode::Loaded) {
-        std::printf("tablebase: nothing loaded from %s (%s)\n", dir, loaded.detail);
+        std::printf("tablebase: nothing loaded from %s (%s)\n", dir.c_str(), loaded.detail);
         return 1;
     }
     std::vector<Position> positions;

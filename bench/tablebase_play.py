@@ -269,7 +269,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--engine", default=os.path.join(here, "..", "build", "kestrin"))
-    ap.add_argument("--tables", default="/work/shared/syzygy")
+    ap.add_argument("--tables", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "syzygy"))
     ap.add_argument("--fathom", default="/usr/games/fathom")
     ap.add_argument("--seed", type=int, default=2024)
     ap.add_argument("--count", type=int, default=20)

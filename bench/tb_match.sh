@@ -5,19 +5,19 @@
 # comment) tell the result the tables gave? A win should show the tablebase band (at least
 # +373.67, that is TbBound 28744 x 1.3 / 100) or a mate, a draw 0.00, a loss the same negated.
 #   bench/tb_match.sh FASTCHESS [ENGINE] [TABLES] [GAMES] [DIR]   ENGINE: build/kestrin,
-#   TABLES: /work/shared/syzygy, GAMES: 20, DIR: where the EPD, PGN and log stay (a temporary
+#   TABLES: the repository's tests/data/syzygy, GAMES: 20, DIR: where the EPD, PGN and log stay (a temporary
 #   folder, removed, when not given); TC=10+0.1 and SEED=7 in the environment change those.
 # A benchmark, not a test: the games and the figures change from run to run.
 set -eu
 export PYTHONDONTWRITEBYTECODE=1  # it imports bench/tablebase_play.py; leave no cache in the tree
 fastchess=$1
 engine=${2:-build/kestrin}
-tables=${3:-/work/shared/syzygy}
 games=${4:-20}
 tc=${TC:-10+0.1}
 seed=${SEED:-7}
 opponent=$(command -v glaurung || echo /usr/games/glaurung)
 here=$(cd "$(dirname "$0")" && pwd)
+tables=${3:-$here/../tests/data/syzygy}
 cores=$(nproc)
 calm=$((cores / 2 > 0 ? cores / 2 : 1))  # a core for each engine of each game
 if [ $# -ge 5 ]; then

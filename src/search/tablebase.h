@@ -1,9 +1,11 @@
-// Syzygy endgame tables. The one file that speaks to Fathom is tablebase.cpp; a build without
-// Fathom (KESTRIN_SYZYGY unset, the Windows build among them) compiles the same interface as a
-// stub whose tables are never available. Fathom keeps the loaded tables in its own globals, so
+// Syzygy endgame tables: loading in tablebase_load.cpp (the folder and file checks, the checksums,
+// the prober in a child process), probing in tablebase_probe.cpp; they are the only files that speak
+// to Fathom. A build without Fathom (KESTRIN_SYZYGY unset, the Windows build among them) compiles
+// the same interface as a stub whose tables are never available. Fathom keeps the loaded tables in its own globals, so
 // loading is the shell's, between searches; probing during a search only reads them.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "board/position.h"
@@ -26,21 +28,36 @@ enum class TbLoadCode : int {
 
 struct TbLoadResult {
     TbLoadCode code = TbLoadCode::Unloaded;
-    int files = 0;    // table files found (WDL and DTZ counted apart)
-    int largest = 0;  // men of the largest table, 0 when none is loaded
-    char detail[4096] = "";  // the folder or the file the code is about, and what is wrong with it
+    int tables = 0;      // tables loaded: a material's WDL and DTZ files count once
+    int unverified = 0;  // of them, those with a file that no checksum vouches for
+    int largest = 0;     // men of the largest table, 0 when none is loaded
+    // Not loaded: the folder or the file the code is about, and what is wrong with it. Loaded:
+    // empty, or what the checks could not prove, as the end of the line that reports the load.
+    char detail[4096] = "";
 };
 
-// Unloads whatever is loaded, then checks every table file of the ':'-separated folders and
-// loads them all, or nothing when a folder or a file fails. Never during a search.
+// Unloads whatever is loaded, then checks every table file of the ':'-separated folders (a
+// folder named twice is read once) and loads them all, or nothing when a folder or a file fails.
+// A file is checked against its MD5 sum when a list in its folder (any `*.md5` file, lines of
+// md5sum's form) or the engine's own list of the published 3- and 4-men sums names it. Never
+// during a search.
 TbLoadResult loadTablebases(std::string_view path);
 void unloadTablebases();
+
+// The MD5 sum of a file as 32 lower-case hex digits, or "" when it cannot be read.
+std::string fileMd5(const std::string& path);
+// The published MD5 sum of a table file of the engine's list ("KQvK.rtbw"), or nullptr.
+const char* publishedMd5(std::string_view fileName);
 
 // The probes below only while tables are loaded, for a position that tablebasePosition
 // accepts with at most the largest table's men.
 // The class of pos from the tables (thread-safe), TbFailed when they do not know it: a
 // fifty-move count above 0, a missing table.
 int probeWdl(const Position& pos);
+
+// The loader's probe of the table for p's material (and those it leads to): true when it was
+// read, a WDL table always, a DTZ table unless p is drawn.
+bool probeTableOnce(const Position& p, bool wdl);
 
 // True when pos has no castling right and at most `men` men: the tables may know it.
 bool tablebasePosition(const Position& pos, int men);

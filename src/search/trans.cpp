@@ -71,6 +71,37 @@ void clearSlots(TransSlot* slots, uint64_t count) {
     for (std::thread& h : helpers) h.join();
 }
 
+// The bytes a table may take of what is available: all but a margin for everything else, an
+// eighth of it and at least 256 MiB.
+uint64_t usableBytes(uint64_t availableBytes) {
+    const uint64_t margin = std::max(availableBytes / 8, uint64_t{256} << 20);
+    return availableBytes > margin ? availableBytes - margin : 0;
+}
+
+// Slices of a new table's first touch, each cleared by every thread as clearSlots splits it.
+constexpr uint64_t TouchSlices = 16;
+
+// Clears the slots slice by slice, reading the memory before each slice after the first; returns
+// how many were cleared: all of them, or those before the slice that no longer fitted (the
+// figure then in fellTo).
+uint64_t touchSlots(TransSlot* slots, uint64_t count, MemoryReader reread, uint64_t& fellTo) {
+    const uint64_t perSlice = (count + TouchSlices - 1) / TouchSlices;
+    uint64_t done = 0;
+    while (done < count) {
+        if (done > 0) {
+            const uint64_t now = reread();
+            if (now != MemoryUnknown && (count - done) * sizeof(TransSlot) > usableBytes(now)) {
+                fellTo = now;
+                return done;
+            }
+        }
+        const uint64_t n = std::min(perSlice, count - done);
+        clearSlots(slots + done, n);
+        done += n;
+    }
+    return count;
+}
+
 constexpr uint64_t packData(const TransEntry& e) {
     return static_cast<uint32_t>(e.move) | uint64_t{static_cast<uint16_t>(e.lowerBound)} << 32 |
            uint64_t{static_cast<uint16_t>(e.upperBound)} << 48;
@@ -150,8 +181,7 @@ uint64_t transEntriesFor(int megabytes, uint64_t availableBytes) {
     uint64_t entries = entriesWithin(megabytes);
     // The table's pages are touched when it is made: more than the system has free would be
     // taken from other programs, or end the engine.
-    const uint64_t margin = std::max(availableBytes / 8, uint64_t{256} << 20);
-    const uint64_t usable = availableBytes > margin ? availableBytes - margin : 0;
+    const uint64_t usable = usableBytes(availableBytes);
     while (entries > entriesWithin(MinHashMB) && entries * sizeof(TransSlot) > usable) entries /= 2;
     return entries;
 }
@@ -161,23 +191,44 @@ int transMegabytes(const TransTable& t) {
     return static_cast<int>(((t.mask + 1) * sizeof(TransSlot) + MiB - 1) / MiB);
 }
 
-uint64_t transAllocate(TransTable& t, int megabytes, uint64_t availableBytes) {
+uint64_t transAllocate(TransTable& t, int megabytes, uint64_t availableBytes, MemoryReader reread, uint64_t* fellTo) {
     const uint64_t wanted = transEntriesFor(megabytes, availableBytes);
-    if (!ownsEntries(t) || wanted != t.mask + 1) {
-        // The old entries go first: their contents are lost anyway, and the new ones become
-        // real memory at once. Halve the request until memory is found; with nothing at all
-        // the record's own small table takes over.
-        transFree(t);
-        for (uint64_t entries = wanted; entries >= entriesWithin(MinHashMB); entries /= 2) {
-            if (TransSlot* slots = allocateEntries(entries)) {
-                t.entries = slots;
-                t.mask = entries - 1;
-                t.size = entries + 4;
-                break;
-            }
+    if (ownsEntries(t) && wanted == t.mask + 1) {
+        transClear(t);
+        return t.mask + 1;
+    }
+    // The old entries go first: their contents are lost anyway, and the new ones become real
+    // memory at once. Halve the request until memory is found; with nothing at all the
+    // record's own small table takes over.
+    transFree(t);
+    for (uint64_t entries = wanted; entries >= entriesWithin(MinHashMB); entries /= 2) {
+        if (TransSlot* slots = allocateEntries(entries)) {
+            t.entries = slots;
+            t.mask = entries - 1;
+            t.size = entries + 4;
+            break;
         }
     }
-    transClear(t);
+    if (reread == nullptr || !ownsEntries(t)) {
+        transClear(t);
+        return t.mask + 1;
+    }
+    // Two engines started together both read the same free figure; touching the table
+    // cooperatively lets the second one's pages show in the first one's next reading.
+    setDate(t, 0);
+    uint64_t fell = 0;
+    const uint64_t touched = touchSlots(t.entries, t.size, reread, fell);
+    if (touched < t.size) {
+        uint64_t entries = t.mask + 1;
+        while (entries > entriesWithin(MinHashMB) && entries + 4 > touched) entries /= 2;
+        if (entries + 4 > touched) clearSlots(t.entries + touched, entries + 4 - touched);
+        // Shrinking keeps the block where it is and returns the pages past it to the system.
+        if (void* kept = std::realloc(static_cast<void*>(t.entries), (static_cast<size_t>(entries) + 4) * sizeof(TransSlot)))
+            t.entries = static_cast<TransSlot*>(kept);
+        t.mask = entries - 1;
+        t.size = entries + 4;
+        if (fellTo != nullptr) *fellTo = fell;
+    }
     return t.mask + 1;
 }
 

@@ -66,9 +66,16 @@ constexpr uint64_t MemoryUnknown = UINT64_MAX;
 uint64_t transEntriesFor(int megabytes, uint64_t availableBytes = MemoryUnknown);
 // The MiB the table's entries take, rounded up (the smallest tables take less than one).
 int transMegabytes(const TransTable& t);
+// The memory available now, in bytes (MemoryUnknown when the system gives no figure).
+using MemoryReader = uint64_t (*)();
 // Allocates and clears; returns the entries it got, fewer than transEntriesFor's when the
-// system refused the memory; the engine never runs without entries.
-uint64_t transAllocate(TransTable& t, int megabytes, uint64_t availableBytes = MemoryUnknown);
+// system refused the memory; the engine never runs without entries. With a reader, new memory
+// is touched in slices and the figure read again between them: when the rest of the table no
+// longer fits in it less the margin (another program took memory meanwhile), the touch stops,
+// the table keeps the largest power of two of entries already touched, gives the rest back,
+// and fellTo receives the figure read.
+uint64_t transAllocate(TransTable& t, int megabytes, uint64_t availableBytes = MemoryUnknown,
+                       MemoryReader reread = nullptr, uint64_t* fellTo = nullptr);
 // Every page touched, split over the machine's threads when the table is large.
 void transClear(TransTable& t);
 void transFree(TransTable& t);

@@ -35,8 +35,16 @@ void resizeTable(Engine& e, int megabytes) {
     // The table's own pages are freed before the new ones are taken.
     if (availableMemory(available)) available += e.table.size * sizeof(TransSlot);
     const uint64_t fitted = transEntriesFor(megabytes, available);
-    const uint64_t granted = transAllocate(e.table, megabytes, available);
-    if (granted < fitted)
+    uint64_t fellTo = MemoryUnknown;
+    const MemoryReader reread = [] {
+        uint64_t now = MemoryUnknown;
+        return availableMemory(now) ? now : MemoryUnknown;
+    };
+    const uint64_t granted = transAllocate(e.table, megabytes, available, reread, &fellTo);
+    if (fellTo != MemoryUnknown)
+        printLine("info string Hash %d cut to %d MiB: the system's free memory fell to %" PRIu64
+                  " MiB while the table was made", megabytes, transMegabytes(e.table), fellTo >> 20);
+    else if (granted < fitted)
         printLine("info string Hash %d cut to %d MiB: no more memory could be allocated", megabytes,
                   transMegabytes(e.table));
     else if (fitted < transEntriesFor(megabytes))

@@ -179,7 +179,7 @@ void setSyzygyPath(Engine& e, std::string_view text) {
     tb.largest = r.code == TbLoadCode::Loaded ? r.largest : 0;
     tb.probeMen = std::min(tb.largest, tb.probeLimit);
     if (r.code == TbLoadCode::Loaded)
-        printLine("info string found %d tablebases up to %d men", r.files, r.largest);
+        printLine("info string found %d tablebases up to %d men%s", r.tables, r.largest, r.detail);
     else if (r.code != TbLoadCode::Unloaded)
         printLine("info string %s; no tablebases loaded", r.detail);
 }

@@ -111,7 +111,7 @@ def fathom(path, fen):
 
 
 def main():
-    path = sys.argv[1] if len(sys.argv) > 1 else "/work/shared/syzygy"
+    path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "syzygy")
     per_set = int(sys.argv[2]) if len(sys.argv) > 2 else 200
     sets = sorted(f[:-5] for f in os.listdir(path) if f.endswith(".rtbw"))
     rng = random.Random(20261224)

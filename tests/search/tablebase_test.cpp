@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,12 +20,14 @@
 
 namespace {
 
-const char* const TableDir = "/work/shared/syzygy";
+// The 3- and 4-men tables the repository carries, with their published sums beside them.
+const std::string TableDir = std::string(KESTRIN_TEST_DATA) + "/syzygy";
 
-#define NEED_TABLES()                                                                  \
-    do {                                                                               \
-        if (!tablebasesBuiltIn()) GTEST_SKIP() << "built without Fathom";              \
-        if (!std::ifstream(std::string(TableDir) + "/KQvK.rtbw")) GTEST_SKIP() << "no tables"; \
+// Without Fathom there is nothing to test; with it, a missing table folder is a fault of the tree.
+#define NEED_TABLES()                                                                                 \
+    do {                                                                                              \
+        if (!tablebasesBuiltIn()) GTEST_SKIP() << "built without Fathom";                             \
+        ASSERT_TRUE(std::ifstream(TableDir + "/KQvK.rtbw")) << "the test tables are missing: " << TableDir; \
     } while (0)
 
 struct Reference {
@@ -373,12 +378,14 @@ TEST(TablebaseSearch, AnEmptyPathSearchesTheSameNodes) {
     }
 }
 
-// A folder with a copy of four tables, and the named file written with content.
-std::string spoiltFolder(const std::string& name, const std::string& content) {
+// A folder with a copy of four tables, and the named file written with content; vouched: with a
+// sum list that gives the named file's own sum, so that only the prober can refuse it.
+std::string spoiltFolder(const std::string& name, const std::string& content, bool vouched = false) {
     const std::string dir = makeScratchDir("tb");
     for (const char* t : {"KQvK.rtbw", "KQvK.rtbz", "KRvK.rtbw", "KRvK.rtbz"})
-        std::system(("cp " + std::string(TableDir) + "/" + t + " '" + dir + "' && chmod u+w '" + dir + "/" + t + "'").c_str());
+        std::system(("cp " + TableDir + "/" + t + " '" + dir + "' && chmod u+w '" + dir + "/" + t + "'").c_str());
     if (!name.empty()) writeScratchFile(dir, name, content);
+    if (vouched) writeScratchFile(dir, "own.md5", fileMd5(dir + "/" + name) + "  " + name + "\n");
     return dir;
 }
 
@@ -399,6 +406,7 @@ TEST(TablebaseSearch, BadFoldersAndFilesLoadNothingAndTheEnginePlaysOn) {
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>(i * 2654435761u >> 13);
     struct Case {
         std::string name, content, says;
+        bool vouched = false;
     };
     const Case cases[] = {
         {"KQvK.rtbw", wdl.substr(0, 100), "truncated table"},
@@ -407,12 +415,17 @@ TEST(TablebaseSearch, BadFoldersAndFilesLoadNothingAndTheEnginePlaysOn) {
         {"KQvK.rtbw", noise.substr(0, wdl.size()), "not a Syzygy table"},
         {"KQvK.rtbz", wdl, "not a Syzygy table"},  // a WDL table under a DTZ name
         {"KPvK.rtbw", "this is not a table\n", "truncated table"},
-        // The right first bytes, the rest noise: Fathom would crash reading them.
-        {"KQvK.rtbw", wdl.substr(0, 4) + noise.substr(4, wdl.size() - 4), "damaged table"},
-        {"KRvK.rtbz", dtz.substr(0, 4) + noise.substr(4, dtz.size() - 4), "damaged table"},
+        // The right first bytes, the rest noise: Fathom would crash reading them. The published
+        // sums refuse them; vouched for by a list of their own, the prober does.
+        {"KQvK.rtbw", wdl.substr(0, 4) + noise.substr(4, wdl.size() - 4), "table fails its checksum"},
+        {"KRvK.rtbz", dtz.substr(0, 4) + noise.substr(4, dtz.size() - 4), "table fails its checksum"},
+        {"KQvK.rtbw", wdl.substr(0, 4) + noise.substr(4, wdl.size() - 4), "damaged table", true},
+        {"KRvK.rtbz", dtz.substr(0, 4) + noise.substr(4, dtz.size() - 4), "damaged table", true},
+        // One bit of a sound table flipped: nothing but a checksum can tell.
+        {"KQvK.rtbw", wdl.substr(0, 200) + static_cast<char>(wdl[200] ^ 4) + wdl.substr(201), "table fails its checksum"},
     };
     for (const Case& c : cases) {
-        const std::string dir = spoiltFolder(c.name, c.content);
+        const std::string dir = spoiltFolder(c.name, c.content, c.vouched);
         const Lines out = searchLines("setoption name SyzygyPath value " + dir, "8/8/8/4k3/8/8/8/KQ6 w - - 0 1", "go depth 6");
         const std::string expected = "info string " + c.says + ": " + dir + "/" + c.name + "; no tablebases loaded";
         EXPECT_EQ(std::count(out.begin(), out.end(), expected), 1) << expected;
@@ -423,7 +436,7 @@ TEST(TablebaseSearch, BadFoldersAndFilesLoadNothingAndTheEnginePlaysOn) {
     // A path to nowhere, of 5000 characters; a folder without tables; a table next to a bad folder.
     const std::string empty = makeScratchDir("tb-empty");
     const std::string far = "/tmp/" + std::string(5000, 'x');
-    const std::string paths[] = {far, empty, std::string(TableDir) + ":" + far};
+    const std::string paths[] = {far, empty, TableDir + ":" + far};
     const std::string says[] = {"info string no such folder: " + far, "info string no table files in the folders: " + empty,
                                 "info string no such folder: " + far};
     for (int i = 0; i < 3; ++i) {
@@ -438,18 +451,150 @@ TEST(TablebaseSearch, BadFoldersAndFilesLoadNothingAndTheEnginePlaysOn) {
     removeScratchDir(empty);
 }
 
-// Loading says what it found; the folder's name may hold spaces.
-TEST(TablebaseSearch, LoadingSaysHowManyFilesUpToHowManyMen) {
+// Loading says how many tables it found (a WDL file and its DTZ file are one table, a WDL file
+// alone is one too) and the men of the largest; the folder's name may hold spaces. A table no
+// checksum vouches for is said to be unproven.
+TEST(TablebaseSearch, LoadingSaysHowManyTablesUpToHowManyMen) {
     NEED_TABLES();
     const std::string dir = makeScratchDir("tb space");
     const std::string inner = dir + "/two words";
-    std::system(("mkdir '" + inner + "' && cp " + TableDir + "/KQvK.* " + TableDir + "/KPvK.rtbw '" + inner + "'").c_str());
+    std::system(("mkdir '" + inner + "' && cp '" + TableDir + "'/KQvK.* '" + TableDir + "'/KPvK.rtbw '" + inner + "'").c_str());
+    // KQvK under the name of a table the engine has no sum for.
+    const std::string other = dir + "/other";
+    std::system(("mkdir '" + other + "' && cp '" + TableDir + "'/KQvK.rtbw '" + other + "/KQvKQQQ.rtbw'").c_str());
     const Lines out = searchLines("setoption name SyzygyPath value " + inner + "\nsetoption name SyzygyPath value " +
-                                      TableDir,
+                                      TableDir + "\nsetoption name SyzygyPath value " + inner + ":" + other,
                                   "8/8/8/4k3/8/8/8/KQ6 w - - 0 1", "go depth 4");
-    EXPECT_EQ(std::count(out.begin(), out.end(), "info string found 3 tablebases up to 3 men"), 1);
-    EXPECT_EQ(std::count(out.begin(), out.end(), "info string found 70 tablebases up to 4 men"), 1);
+    EXPECT_EQ(std::count(out.begin(), out.end(), "info string found 2 tablebases up to 3 men"), 1);
+    EXPECT_EQ(std::count(out.begin(), out.end(), "info string found 35 tablebases up to 4 men"), 1);
+    EXPECT_EQ(std::count(out.begin(), out.end(),
+                         "info string found 3 tablebases up to 3 men; 1 without a checksum, not proven sound"),
+              1);
     removeScratchDir(dir);
+}
+
+// The folder is named once however often the path names it, and however it is spelt.
+TEST(TablebaseLoad, AFolderNamedManyTimesIsReadOnce) {
+    NEED_TABLES();
+    std::string path = TableDir;
+    for (int i = 0; i < 500; ++i) path += ":" + TableDir + (i % 3 == 0 ? "/" : i % 3 == 1 ? "/." : "");
+    const TbLoadResult r = loadTablebases(path);
+    EXPECT_EQ(r.code, TbLoadCode::Loaded) << r.detail;
+    EXPECT_EQ(r.tables, 35);
+    EXPECT_EQ(r.unverified, 0);
+    unloadTablebases();
+}
+
+// The repository's tables are the published files: every one listed beside them with its sum, and
+// the engine's own list of the published sums says the same.
+TEST(TablebaseFiles, TheTestTablesMatchTheirPublishedSums) {
+    NEED_TABLES();
+    std::map<std::string, std::string> listed;
+    std::ifstream list(TableDir + "/checksum.md5");
+    for (std::string sum, name; list >> sum >> name;) listed[name] = sum;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TableDir)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "checksum.md5") continue;
+        ++files;
+        ASSERT_EQ(listed.count(name), 1u) << name << " has no sum in checksum.md5";
+        EXPECT_EQ(fileMd5(entry.path().string()), listed[name]) << name;
+        ASSERT_NE(publishedMd5(name), nullptr) << name;
+        EXPECT_EQ(publishedMd5(name), listed[name]) << name;
+    }
+    EXPECT_EQ(files, 70);
+    EXPECT_EQ(listed.size(), 70u);
+    EXPECT_EQ(publishedMd5("KQvKQQQ.rtbw"), nullptr);
+}
+
+// MD5 of RFC 1321's test texts (lengths across the 56-byte padding edge and past one block).
+TEST(TablebaseFiles, Md5OfTheStandardsTexts) {
+    const std::string dir = makeScratchDir("md5");
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    for (const auto& [text, sum] : cases) {
+        writeScratchFile(dir, "t", text);
+        EXPECT_EQ(fileMd5(dir + "/t"), sum) << text;
+    }
+    EXPECT_EQ(fileMd5(dir + "/none"), "");
+    removeScratchDir(dir);
+}
+
+// A copy of the 35 tables with 1 to 10 random bits flipped in each file after its first 64
+// bytes (the header's first bytes sound), from a seed.
+std::string spoiltCopy(unsigned seed) {
+    const std::string dir = makeScratchDir("tb-spoilt");
+    std::mt19937 random(seed);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(TableDir))
+        if (entry.path().extension() != ".md5") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string path = TableDir + "/" + name;
+        std::string bytes = fileBytes(path, static_cast<size_t>(std::filesystem::file_size(path)));
+        const int flips = 1 + static_cast<int>(random() % 10);
+        for (int i = 0; i < flips; ++i)
+            bytes[64 + random() % (bytes.size() - 64)] ^= static_cast<char>(1 << random() % 8);
+        writeScratchFile(dir, name, bytes);
+    }
+    return dir;
+}
+
+// Spoilt copies loaded again and again: the same verdict every time, and the engine lives.
+TEST(TablebaseLoad, SpoiltTablesGiveOneVerdictAndNeverCrash) {
+    NEED_TABLES();
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const std::string dir = spoiltCopy(seed);
+        std::string first;
+        for (int load = 0; load < 5; ++load) {
+            const TbLoadResult r = loadTablebases(dir);
+            EXPECT_EQ(r.code, TbLoadCode::BadFile) << seed << ": " << r.detail;
+            if (load == 0) first = r.detail;
+            EXPECT_EQ(r.detail, first) << seed;
+        }
+        EXPECT_EQ(first.rfind("table fails its checksum: " + dir + "/", 0), 0u) << first;
+        removeScratchDir(dir);
+    }
+    // The sound tables load after them.
+    EXPECT_EQ(loadTablebases(TableDir).code, TbLoadCode::Loaded);
+    unloadTablebases();
+}
+
+// Spoilt copies that a list of their own vouches for meet the prober alone: whatever it finds,
+// the engine says one thing of the load, answers and exits cleanly, load after load.
+TEST(TablebaseLoad, SpoiltTablesThatOnlyTheProberMeetsNeverEndTheEngine) {
+    NEED_TABLES();
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        const std::string dir = spoiltCopy(seed);
+        std::string list;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            list += fileMd5(entry.path().string()) + "  " + entry.path().filename().string() + "\n";
+        writeScratchFile(dir, "own.md5", list);
+        for (int load = 0; load < 2; ++load) {
+            EngineProcess engine;
+            ASSERT_TRUE(startEngine(engine));
+            sendLine(engine, "setoption name SyzygyPath value " + dir);
+            sendLine(engine, "isready");
+            bool ready = false;
+            const Lines out = waitFor(engine, "readyok", 60000, &ready);
+            EXPECT_TRUE(ready) << seed;
+            const auto said = std::count_if(out.begin(), out.end(), [](const std::string& line) {
+                return line.rfind("info string found 35 tablebases up to 4 men", 0) == 0 ||
+                       line.rfind("info string damaged table: ", 0) == 0 ||
+                       line.rfind("info string table hangs the prober: ", 0) == 0;
+            });
+            EXPECT_EQ(said, 1) << seed;
+            closeInput(engine);
+            EXPECT_EQ(waitExit(engine, 5000), 0) << seed;
+        }
+        removeScratchDir(dir);
+    }
 }
 
 }  // namespace

@@ -117,6 +117,57 @@ TEST_F(Trans, RefusedMemoryFallsBackToASmallerTable) {
 }
 #endif
 
+// A free-memory figure that falls to the margin after a number of readings, as when another
+// engine takes its table at the same time.
+int readingsBeforeTheFall = 0;
+int readings = 0;
+constexpr uint64_t Plenty = uint64_t{64} << 30, Fallen = uint64_t{256} << 20;
+uint64_t fallingMemory() { return readings++ < readingsBeforeTheFall ? Plenty : Fallen; }
+
+// The first touch stops where the memory fell: the table keeps the largest power of two of the
+// entries it touched, cleared and usable, the later the fall the larger (never larger than
+// asked), and without a fall it is the whole table.
+TEST_F(Trans, MemoryThatFallsDuringTheFirstTouchKeepsWhatWasTouched) {
+    const uint64_t asked = transEntriesFor(16);
+    uint64_t before = 0;
+    for (int fall = 0; fall <= 17; ++fall) {
+        // The table of before holds an entry everywhere, so that a slot left uncleared shows.
+        transAllocate(testTable(), 16);
+        for (uint64_t i = 0; i < testTable().size; ++i) transWrite(testTable(), i, TransEntry{1, 2, 3, 4, 5, 6, 7, 8, 9, 1});
+        transFree(testTable());
+        readingsBeforeTheFall = fall;
+        readings = 0;
+        uint64_t fellTo = MemoryUnknown;
+        const uint64_t got = transAllocate(testTable(), 16, Plenty, fallingMemory, &fellTo);
+        EXPECT_EQ(got & (got - 1), 0u) << fall;
+        EXPECT_GE(got, transEntriesFor(MinHashMB)) << fall;
+        EXPECT_GE(got, before) << fall;
+        EXPECT_LE(got, asked) << fall;
+        EXPECT_EQ(testTable().mask, got - 1);
+        EXPECT_EQ(testTable().size, got + 4);
+        EXPECT_EQ(fellTo, got < asked ? Fallen : MemoryUnknown) << fall;
+        EXPECT_GT(readings, 0) << fall;
+        for (uint64_t i = 0; i < testTable().size; ++i) {
+            const TransEntry e = transRead(testTable(), i);
+            ASSERT_EQ(e.keyLow | e.keyHigh | static_cast<uint32_t>(e.move) | e.date, 0u) << fall << ": entry " << i;
+        }
+        setKey(keyOf(99, 98) | testTable().mask);
+        transStore(testTable(), positionKey(pos), 0x777, 4, 1, 1);
+        EXPECT_EQ(transMove(testTable(), positionKey(pos)), 0x777);
+        before = got;
+    }
+    EXPECT_LT(transEntriesFor(MinHashMB), asked);
+    // Early falls keep less than the whole, a reading that never falls the whole.
+    transFree(testTable());
+    readingsBeforeTheFall = 1;
+    readings = 0;
+    EXPECT_LT(transAllocate(testTable(), 16, Plenty, fallingMemory), asked);
+    readingsBeforeTheFall = 1000;
+    readings = 0;
+    EXPECT_EQ(transAllocate(testTable(), 32, Plenty, fallingMemory), transEntriesFor(32));
+    transAllocate(testTable(), 16);
+}
+
 TEST_F(Trans, DatesWrapAndAgesCountSearchesBack) {
     setDate(testTable(), 255);
     EXPECT_EQ(testTable().age[255], 0);

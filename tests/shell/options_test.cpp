@@ -69,6 +69,9 @@ long residentKiB(pid_t pid) {
 }
 
 TEST(Options, HashTableIsResidentOnceMade) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory counts as resident too";
+#endif
     for (int mb : {64, 512}) {
         EngineProcess engine;
         ASSERT_TRUE(startEngine(engine));
