@@ -25,8 +25,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 all: build
 
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-# A compiler named on the command line or in the environment, not make's default: CMake keeps
-# the one a build directory was made with, so it is given only when asked for.
+# A compiler named on the command line or in the environment, not make's default: CMake starts
+# a build directory afresh for another compiler, so it is given only when asked for.
 ifneq ($(filter command line environment,$(origin CXX)),)
 CONFIGURE += -DCMAKE_CXX_COMPILER=$(CXX)
 endif
