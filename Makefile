@@ -81,7 +81,7 @@ armv7:
 PREFIX ?= /usr/local
 DESTDIR ?=
 INSTALLED = $(PREFIX)/share/doc/kestrin/installed.txt
-# The folders of $$1 that are missing, outermost first.
+# missing PATH: the folders of PATH not there yet below DESTDIR, outermost first.
 MISSING = missing() { [ "$$1" = / ] || [ "$$1" = . ] || [ -d "$(DESTDIR)$$1" ] || \
   { missing "$$(dirname "$$1")"; printf '%s\n' "$$1"; }; }
 install: build

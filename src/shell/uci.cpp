@@ -222,7 +222,9 @@ const Option options[] = {
      }},
     {"UCI_ShowWDL", OptionType::Check, 0, 0, 1, [](Engine& e, int on) { e.shared.options.showWdl = on != 0; }},
 #ifndef __EMSCRIPTEN__  // a wasm engine has no file of the user's to write to
-    {"Debug Log File", OptionType::String, 0, 0, 0, nullptr, [](Engine&, std::string_view path) { setDebugLog(path); }},
+    {"Debug Log File", OptionType::String, 0, 0, 0, nullptr, [](Engine&, std::string_view path) {
+         if (shellLimits.debugLog) setDebugLog(path);
+     }},
 #endif
 };
 
