@@ -4,26 +4,40 @@
 # ARCH=x86-64-v2 for -march, PGO_CXX=g++ or clang++); `make profile-test` tests that build.
 # `make wasm` builds build-wasm/kestrin.js and kestrin.wasm with Debian's emscripten; `make web`
 # builds it and serves the page (web/) on localhost.
+# `make arm64` and `make armv7` cross-build static ARM Linux engines into build-arm64 and
+# build-armv7 with Debian's cross compilers. `make install` puts the engine and its README under
+# PREFIX (/usr/local) below DESTDIR; `make uninstall` takes away what it put there.
+# The distributed testers' convention: `make EXE=path [CXX=compiler]` leaves the engine at path.
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
 WASM_BUILD ?= build-wasm
 PGO_GEN ?= build-pgo-gen
 PGO_BUILD ?= build-pgo
+ARM64_BUILD ?= build-arm64
+ARMV7_BUILD ?= build-armv7
 ARCH ?=
 # clang's profile build measured faster than g++'s (README, Speed); g++ when clang is missing.
 PGO_CXX ?= $(if $(shell command -v clang++ && command -v llvm-profdata),clang++,g++)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test bench windows wasm web profile-build profile-test clean
+.PHONY: all build run test bench windows wasm web arm64 armv7 install uninstall profile-build profile-test clean
 
 all: build
 
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+# A compiler named on the command line or in the environment, not make's default: CMake starts
+# a build directory afresh for another compiler, so it is given only when asked for.
+ifneq ($(filter command line environment,$(origin CXX)),)
+CONFIGURE += -DCMAKE_CXX_COMPILER=$(CXX)
+endif
 
 # The engine alone: needs no GoogleTest.
 build:
 	$(CONFIGURE) -DKESTRIN_REQUIRE_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target kestrin
+ifneq ($(EXE),)
+	cp $(BUILD)/kestrin "$(EXE)"
+endif
 
 run: build
 	./$(BUILD)/kestrin
@@ -51,6 +65,45 @@ wasm:
 	  -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF
 	NODE_PATH=$${NODE_PATH:-/usr/share/nodejs} cmake --build $(WASM_BUILD) -j $(JOBS) --target kestrin
 
+# Static, so that the binary runs on any ARM Linux whatever C library it has (an Android
+# GUI's engine folder has none); no Fathom, since Debian ships it for the build machine only.
+ARM_CONFIGURE = -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF
+arm64:
+	CMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake cmake -S . -B $(ARM64_BUILD) $(ARM_CONFIGURE)
+	cmake --build $(ARM64_BUILD) -j $(JOBS) --target kestrin
+
+armv7:
+	CMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/arm-linux-gnueabihf.cmake cmake -S . -B $(ARMV7_BUILD) $(ARM_CONFIGURE)
+	cmake --build $(ARMV7_BUILD) -j $(JOBS) --target kestrin
+
+# install records what it put there in the doc folder, the folders it had to make too, and
+# uninstall removes exactly that, newest first; a folder stays while anything else is in it.
+PREFIX ?= /usr/local
+DESTDIR ?=
+INSTALLED = $(PREFIX)/share/doc/kestrin/installed.txt
+# missing PATH: the folders of PATH not there yet below DESTDIR, outermost first.
+MISSING = missing() { [ "$$1" = / ] || [ "$$1" = . ] || [ -d "$(DESTDIR)$$1" ] || \
+  { missing "$$(dirname "$$1")"; printf '%s\n' "$$1"; }; }
+install: build
+	@set -e; $(MISSING); \
+	bin=$$(missing "$(PREFIX)/bin"); mkdir -p "$(DESTDIR)$(PREFIX)/bin"; \
+	doc=$$(missing "$(PREFIX)/share/doc/kestrin"); mkdir -p "$(DESTDIR)$(PREFIX)/share/doc/kestrin"; \
+	install -m 755 $(BUILD)/kestrin "$(DESTDIR)$(PREFIX)/bin/kestrin"; \
+	install -m 644 README.md "$(DESTDIR)$(PREFIX)/share/doc/kestrin/README.md"; \
+	{ cat "$(DESTDIR)$(INSTALLED)" 2>/dev/null || true; \
+	  for dirs in "$$bin" "$$doc"; do [ -z "$$dirs" ] || printf '%s\n' "$$dirs"; done; \
+	  printf '%s\n' "$(PREFIX)/bin/kestrin" "$(PREFIX)/share/doc/kestrin/README.md" "$(INSTALLED)"; \
+	} | awk '!seen[$$0]++' > "$(DESTDIR)$(INSTALLED).new"; \
+	mv "$(DESTDIR)$(INSTALLED).new" "$(DESTDIR)$(INSTALLED)"; \
+	echo "installed $(DESTDIR)$(PREFIX)/bin/kestrin and $(DESTDIR)$(PREFIX)/share/doc/kestrin/README.md"
+
+uninstall:
+	@set -e; [ -f "$(DESTDIR)$(INSTALLED)" ] || { echo "no $(DESTDIR)$(INSTALLED): nothing installed there"; exit 1; }; \
+	tac "$(DESTDIR)$(INSTALLED)" | while IFS= read -r path; do \
+	  if [ -d "$(DESTDIR)$$path" ]; then rmdir "$(DESTDIR)$$path" 2>/dev/null || true; else rm -f "$(DESTDIR)$$path"; fi; \
+	done; \
+	echo "removed Kestrin from $(DESTDIR)$(PREFIX)"
+
 # The page on http://localhost:8080/ (PORT=...), its npm packages as package-lock.json pins them.
 PORT ?= 8080
 web: wasm
@@ -77,4 +130,4 @@ profile-test: profile-build
 	echo "bench: $$nodes nodes, signature $$expected"; test "$$nodes" = "$$expected"
 
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD) $(WASM_BUILD) $(PGO_GEN) $(PGO_BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(WASM_BUILD) $(PGO_GEN) $(PGO_BUILD) $(ARM64_BUILD) $(ARMV7_BUILD)

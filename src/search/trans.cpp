@@ -1,6 +1,7 @@
 #include "search/trans.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -25,6 +26,9 @@ void useFallback(TransTable& t) {
 // Not calloc: its lazily zeroed pages would count as memory only when a search reached them,
 // and the clear that follows touches every page anyway. All-zero words are the atomics' zero values.
 TransSlot* allocateEntries(uint64_t entries) {
+    // A 32-bit size_t cannot count the bytes of every table a request may ask for: such a
+    // table is refused like one that does not fit, and the request halved.
+    if (entries + 4 > SIZE_MAX / sizeof(TransSlot)) return nullptr;
     return static_cast<TransSlot*>(std::malloc((static_cast<size_t>(entries) + 4) * sizeof(TransSlot)));
 }
 

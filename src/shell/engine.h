@@ -37,5 +37,6 @@ struct ShellLimits {
     int walkDepth = 64;  // deepest "eval", "simple" or "complex" walk
     int hashMB = MaxHashMB;  // largest table a "Hash" option may ask for
     int goDepth = 0;     // deepest "go" (0: no bound; "ponder" and "infinite" ignore depths)
+    bool debugLog = true;  // whether "Debug Log File" opens its file (a fuzzer's inputs write none)
 };
 extern ShellLimits shellLimits;

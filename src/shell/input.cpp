@@ -22,6 +22,7 @@
 #endif
 
 #include "shell/io.h"
+#include "shell/log.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ int readInputLine(char* line) {
     for (;;) {
         int newline;
         int length = completePiece(newline);
-        if (length >= 0) return takePiece(line, length, newline);
+        if (length >= 0) return logInput(line, takePiece(line, length, newline));
         if (endOfInput) {
             line[0] = '\0';
             return -1;

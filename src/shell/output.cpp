@@ -11,6 +11,7 @@
 #endif
 
 #include "shell/io.h"
+#include "shell/log.h"
 #include "shell/uci.h"
 
 namespace {
@@ -58,6 +59,7 @@ void printLine(const char* format, ...) {
     if (length < 0) return;
     // vsnprintf keeps at most 4095 characters; the newline takes the place of the NUL.
     if (length > 4095) length = 4095;
+    logOutput(outputLine, length);
 #ifdef _WIN32
     outputLine[length] = '\r';
     outputLine[length + 1] = '\n';

@@ -20,6 +20,7 @@
 #include "search/worker.h"
 #include "shell/engine.h"
 #include "shell/io.h"
+#include "shell/log.h"
 #include "shell/platform.h"
 
 namespace {
@@ -220,6 +221,11 @@ const Option options[] = {
          newGameSeed(e);
      }},
     {"UCI_ShowWDL", OptionType::Check, 0, 0, 1, [](Engine& e, int on) { e.shared.options.showWdl = on != 0; }},
+#ifndef __EMSCRIPTEN__  // a wasm engine has no file of the user's to write to
+    {"Debug Log File", OptionType::String, 0, 0, 0, nullptr, [](Engine&, std::string_view path) {
+         if (shellLimits.debugLog) setDebugLog(path);
+     }},
+#endif
 };
 
 bool offered(const Option& o) { return !o.needsTables || tablebasesBuiltIn(); }

@@ -14,6 +14,7 @@
 //  - walks ("eval", "simple", "complex") go at most 2 plies deep;
 //  - "Hash" gets at most 16 MB (the table starts at 16 MB);
 //  - "go" searches at most 3 plies (shellLimits.goDepth bounds the request);
+//  - "Debug Log File" opens no file (an input could name any file of the machine);
 //  - a search, a walk or the bench reads the rest of the input at its first poll, finds its
 //    end there and stops, so each of them, "infinite" and "ponder" too, ends at its first poll; the link
 //    wraps resetWorker (-Wl,--wrap) so that thread 0's first poll comes after FuzzPollNodes
@@ -267,6 +268,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     shellLimits.walkDepth = FuzzWalkDepth;
     shellLimits.hashMB = FuzzHashMB;
     shellLimits.goDepth = FuzzGoDepth;
+    shellLimits.debugLog = false;
     startUp(engine, FuzzHashMB);
     startDir = open(".", O_RDONLY | O_DIRECTORY);
     if (startDir < 0) std::abort();

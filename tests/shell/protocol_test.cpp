@@ -35,7 +35,8 @@ Lines uciReply() {
                              "option name UCI_Elo type spin default 1350 min 1350 max 2125",
                              "option name Skill Level type spin default 20 min 0 max 20",
                              "option name Strength Seed type spin default 0 min 0 max 1000000000",
-                             "option name UCI_ShowWDL type check default false"})
+                             "option name UCI_ShowWDL type check default false",
+                             "option name Debug Log File type string default <empty>"})
         reply.push_back(line);
     reply.push_back("uciok");
     return reply;
