@@ -15,7 +15,7 @@ import { writeGame } from './annotate.js';
 import { tagOf } from './game.js';
 
 // About 0.1 s a position for one thread of the native engine on this kind of machine.
-export const DefaultNodes = 200000;
+export const DefaultNodes = 300000;
 const Tries = 3;  // a game whose engine dies this often is written unreviewed
 
 const usage = 'usage: node web/review.js [--engine PATH] [--nodes N | --depth N | --movetime MS] [--jobs N] FILE';
