@@ -6,7 +6,7 @@
 // ply 0 is the start position, ply k the position after the k-th move. renderEvalGraph gives
 // the SVG text alone (no DOM), for tests and for pages that place it themselves.
 
-const Colours = { inaccuracy: '#56b4e9', mistake: '#e69f00', blunder: '#d55e00' };
+const Colours = { inaccuracy: '#56b4e9', mistake: '#e69f00', blunder: '#e0403a' };
 
 function escape(text) {
   return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/"/g, '&quot;');
