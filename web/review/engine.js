@@ -1,6 +1,6 @@
 // The native engine as a child process speaking UCI: one search at a time, one thread, the
-// WDL figures on. A dead or silent engine rejects the search it was on; start() again brings
-// up a fresh one.
+// WDL figures on. A dead engine, or one silent past timeoutMs (a search's own limit added),
+// rejects the search it was on; start() again brings up a fresh one.
 import { spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
 import { goCommand, readSearchLine, searchResult } from './uci-lines.js';
@@ -42,10 +42,11 @@ export class NativeEngine {
       'setoption name UCI_ShowWDL value true', 'isready'], (line) => line === 'readyok');
   }
 
-  exchange(lines, onLine) {
+  exchange(lines, onLine, allowedMs = 0) {
     return new Promise((resolve, reject) => {
       if (!this.child) return reject(new EngineDied('engine not running'));
-      const timer = setTimeout(() => { if (this.child) this.child.kill('SIGKILL'); }, this.timeoutMs);
+      const child = this.child;
+      const timer = setTimeout(() => child.kill('SIGKILL'), this.timeoutMs + allowedMs);
       this.waiter = {
         onLine,
         resolve: () => { clearTimeout(timer); resolve(); },
@@ -63,7 +64,9 @@ export class NativeEngine {
 
   async analyse(fen, limit) {
     const state = {};
-    await this.exchange([`position fen ${fen}`, goCommand(limit)], (line) => readSearchLine(state, line));
+    // A depth has no time of its own: an hour before the engine counts as hung.
+    const allowed = limit.movetime ? limit.movetime : limit.depth ? 3600000 : 0;
+    await this.exchange([`position fen ${fen}`, goCommand(limit)], (line) => readSearchLine(state, line), allowed);
     const result = searchResult(state);
     if (!result) throw new EngineDied(`no score for ${fen}`);
     return result;
