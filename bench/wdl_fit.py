@@ -10,12 +10,12 @@ they are a second held-out set. Every move's printed score (cp, the mover's, bef
 is paired with the game's result for the mover and the material on the board before the move
 (pawns 1, knights and bishops 3, rooks 5, queens 9, both sides). The model: win =
 s((cp - a) / b), loss = s((-cp - a) / b), draw the rest, s the logistic function, a and b cubic
-in x = clamp(material, 10, 78) / 58."""
+in x = clamp(material, 4, 78) / 58."""
 import math
 import re
 import sys
 
-MatLow, MatHigh, CpLimit = 10, 78, 2000
+MatLow, MatHigh, CpLimit = 4, 78, 2000
 Worth = {"p": 1, "n": 3, "b": 3, "r": 5, "q": 9, "k": 0}
 # The model it replaces: a and b cubic in clamp(move number, 8, 120) / 32.
 OldCentre = [65.0631, 11.2440, 24.5599, 4.2000]

@@ -7,11 +7,12 @@
 
 namespace {
 
-// Cubic polynomials in the material / 58 (clamped to 10..78) for the centre a and the width b,
-// in printed centipawns, fitted by bench/wdl_fit.py (bench/wdl_results.txt).
-constexpr double CentreCoefficients[] = {65.0631, 11.2440, 24.5599, 4.2000};
-constexpr double WidthCoefficients[] = {179.8439, -7.1874, -36.6394, 11.0142};
-constexpr int MaterialLow = 10, MaterialHigh = 78;
+// Cubic polynomials in the material / 58 (clamped to 4..78) for the centre a and the width b,
+// in printed centipawns, fitted by bench/wdl_fit.py on 2001 self-play games at 120000 nodes a
+// move, weighted to the draw share of 300 games at 10+0.1 (bench/wdl_results.txt).
+constexpr double CentreCoefficients[] = {299.0867, -331.3259, 97.7531, 33.1944};
+constexpr double WidthCoefficients[] = {63.1017, 78.5635, -108.1161, 65.5717};
+constexpr int MaterialLow = 4, MaterialHigh = 78;
 
 double cubic(const double (&c)[4], double x) { return ((c[3] * x + c[2]) * x + c[1]) * x + c[0]; }
 

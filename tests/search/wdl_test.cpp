@@ -116,4 +116,13 @@ TEST(Wdl, TablebaseWinsAndLossesStayCertainAndOpenPositionsUseTheModel) {
     EXPECT_EQ(finalWdl("8/8/8/4k3/8/8/8/4KQ2 b - - 0 60", tables), "0 0 1000");
 }
 
+TEST(Wdl, LevelEndingsDrawMoreThanLevelMiddlegames) {
+    // The material is the model's input: with little left, an even score is mostly a draw and a
+    // lead converts less often than with the pieces on.
+    const Wdl ending = wdlOf(0, 8), middlegame = wdlOf(0, 60);
+    EXPECT_GT(ending.draw, middlegame.draw);
+    EXPECT_GT(ending.draw, 500);
+    EXPECT_LT(wdlOf(150, 8).win, wdlOf(150, 60).win);
+}
+
 }  // namespace
