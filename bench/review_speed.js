@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // The review tool's speed: positions a second of web/review.js at --jobs 1 beside the engine's
 // own rate over the same positions (positions over the sum of the times its searches report),
-// and at --jobs J beside --jobs 1. The games: GAMES quick self-play games of the engine from
+// and at --jobs J (over the same games four times) beside --jobs 1. The games: GAMES quick self-play games of the engine from
 // bench/openings.epd (2000 nodes a move, at most 120 plies), written as SAN PGN by chess.js.
 //   node bench/review_speed.js [ENGINE] [NODES] [GAMES] [JOBS]
 //   ENGINE: build/kestrin, NODES: the tool's default, GAMES: 24, JOBS: 8
@@ -92,12 +92,16 @@ async function main() {
   e.quit();
   const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'review-speed-')), 'games.pgn');
   fs.writeFileSync(file, pgn);
+  // Several jobs get the games four times over, so that the last round's idle engines weigh
+  // little in the rate.
+  const manyFile = file.replace(/games\.pgn$/, 'games4.pgn');
+  fs.writeFileSync(manyFile, pgn.repeat(4));
   const one = await run(['--nodes', String(nodes), '--jobs', '1', file]);
-  const many = await run(['--nodes', String(nodes), '--jobs', String(jobs), file]);
+  const many = await run(['--nodes', String(nodes), '--jobs', String(jobs), manyFile]);
   fs.rmSync(path.dirname(file), { recursive: true, force: true });
   const engineRate = positions / (engineMs / 1000);
   const oneRate = positions / one.seconds;
-  const manyRate = positions / many.seconds;
+  const manyRate = (4 * positions) / many.seconds;
   console.log(`${games} games, ${positions} positions, ${nodes} nodes a position, ${os.cpus().length} cores`);
   console.log(`engine alone (its reported search time): ${engineRate.toFixed(1)} positions/s`);
   console.log(`review --jobs 1: ${oneRate.toFixed(1)} positions/s (${(100 * oneRate / engineRate).toFixed(1)}% of the engine's), exit ${one.code}`);
