@@ -90,6 +90,8 @@ TEST(Wdl, KnownDrawsAreCertainWithAndWithoutTables) {
         {"8/8/4k3/8/8/2NN4/3K4/8 b - - 0 60", true},       // KNNvK
         {"8/8/8/4k3/8/8/4P3/4K3 b - - 0 60", false},       // KPvK: the tables' draw
         {"8/8/8/8/8/2k5/3r4/K2R4 w - - 0 60", false},      // KRvKR
+        {"8/1k6/8/8/8/8/P7/2B1K3 w - - 0 60", true},       // the rook pawn's wrong bishop
+        {"8/8/4k3/8/8/2N5/3K4/5b2 w - - 0 60", true},      // KNvKB
         {"4k3/8/8/8/8/8/R7/4K3 w - - 100 90", true},       // KRvK, fifty moves without progress
     };
     const std::string tables = tablebasesBuiltIn() ? tableDir() : "";
