@@ -7,6 +7,7 @@
 #include "board/attacks.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "eval/eval.h"
 #include "search/shared.h"
 #include "search/trans.h"
 #include "search/wdl.h"
@@ -32,11 +33,18 @@ int shownScore(const SearchShared& sh, int score) {
     return sh.rootInTables && score <= MateBound && score >= -MateBound ? sh.rootTbScore : score;
 }
 
+// A root that can only end drawn, whatever the score: the tables' draw, material neither side
+// can win with (the endgame rules'), or the fifty-move rule already reached.
+bool knownDraw(const Worker& w) {
+    if (w.shared.rootInTables) return w.shared.rootTbScore == 0;
+    return winner(w.pos) == 0 || w.pos.rule50moves >= 100;
+}
+
 // The score's words, with " wdl W D L" after them when UCI_ShowWDL asks.
 void scoreWithWdl(const Worker& w, int score, char out[ScoreTextSize]) {
     scoreText(score, out);
     if (!w.shared.options.showWdl) return;
-    const Wdl c = wdlOf(score, w.pos.fullMove);
+    const Wdl c = !isDecided(score) && knownDraw(w) ? Wdl{0, 1000, 0} : wdlOf(score, wdlMaterial(w.pos));
     const size_t used = std::strlen(out);
     std::snprintf(out + used, ScoreTextSize - used, " wdl %d %d %d", c.win, c.draw, c.loss);
 }

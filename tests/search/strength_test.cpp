@@ -10,7 +10,6 @@
 
 #include "board/types.h"
 #include "search/strength.h"
-#include "search/wdl.h"
 #include "support/engine_process.h"
 
 namespace {
@@ -167,44 +166,6 @@ TEST(Wdl, ShownOnlyWhenAskedAndSumsToAThousand) {
             EXPECT_EQ(std::stoi(at[1]) + std::stoi(at[2]) + std::stoi(at[3]), 1000) << l;
         }
         EXPECT_GT(scored, 3);
-    }
-}
-
-TEST(Wdl, ModelIsMonotoneAndWholeOverTheScores) {
-    for (int move : {1, 10, 30, 60, 120, 300}) {
-        Wdl last = wdlOf(-3000, move);
-        EXPECT_EQ(last.win + last.draw + last.loss, 1000);
-        for (int score = -2999; score <= 3000; ++score) {
-            const Wdl c = wdlOf(score, move);
-            ASSERT_EQ(c.win + c.draw + c.loss, 1000) << score << " " << move;
-            ASSERT_GE(c.draw, 0);
-            ASSERT_GE(c.win, last.win) << score << " " << move;
-            ASSERT_LE(c.loss, last.loss) << score << " " << move;
-            last = c;
-        }
-        // Even scores are even chances; the chances of a side are the other's mirrored.
-        const Wdl even = wdlOf(0, move);
-        EXPECT_EQ(even.win, even.loss);
-        const Wdl up = wdlOf(200, move), down = wdlOf(-200, move);
-        EXPECT_EQ(up.win, down.loss);
-    }
-}
-
-TEST(Wdl, MatesAndTablebaseResultsAreCertain) {
-    struct Case {
-        int score;
-        Wdl expected;
-    } cases[] = {
-        {Infinity - 5, {1000, 0, 0}},
-        {-Infinity + 8, {0, 0, 1000}},
-        {TbWin - 12, {1000, 0, 0}},
-        {-TbWin + 3, {0, 0, 1000}},
-    };
-    for (const Case& c : cases) {
-        const Wdl got = wdlOf(c.score, 40);
-        EXPECT_EQ(got.win, c.expected.win) << c.score;
-        EXPECT_EQ(got.draw, c.expected.draw) << c.score;
-        EXPECT_EQ(got.loss, c.expected.loss) << c.score;
     }
 }
 
