@@ -2,7 +2,6 @@
 // are certain with and without tables.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,15 +13,7 @@
 
 namespace {
 
-// The tables ship in the repository's test data; a checkout beside the project's shared folder
-// finds them there until then.
-std::string tableDir() {
-    for (const std::string& dir : {std::string(KESTRIN_TEST_DATA) + "/syzygy",
-                                  std::string(KESTRIN_SOURCE_DIR) + "/../shared/syzygy",
-                                  std::string(KESTRIN_SOURCE_DIR) + "/../../shared/syzygy"})
-        if (std::ifstream(dir + "/KRvKR.rtbw")) return dir;
-    return "";
-}
+const std::string TableDir = std::string(KESTRIN_TEST_DATA) + "/syzygy";
 
 // The " wdl W D L" of the last scored line of a search of fen, with the tables at dir or none.
 std::string finalWdl(const std::string& fen, const std::string& dir, const std::string& go = "go depth 8") {
@@ -94,7 +85,7 @@ TEST(Wdl, KnownDrawsAreCertainWithAndWithoutTables) {
         {"8/8/4k3/8/8/2N5/3K4/5b2 w - - 0 60", true},      // KNvKB
         {"4k3/8/8/8/8/8/R7/4K3 w - - 100 90", true},       // KRvK, fifty moves without progress
     };
-    const std::string tables = tablebasesBuiltIn() ? tableDir() : "";
+    const std::string tables = tablebasesBuiltIn() ? TableDir : "";
     for (const Case& c : cases) {
         if (c.drawWithoutTables) {
             EXPECT_EQ(finalWdl(c.fen, ""), "0 1000 0") << c.fen;
@@ -107,7 +98,7 @@ TEST(Wdl, KnownDrawsAreCertainWithAndWithoutTables) {
 }
 
 TEST(Wdl, TablebaseWinsAndLossesStayCertainAndOpenPositionsUseTheModel) {
-    const std::string tables = tablebasesBuiltIn() ? tableDir() : "";
+    const std::string tables = tablebasesBuiltIn() ? TableDir : "";
     // Without tables KRvKR is a model figure, neither certain nor a sure draw.
     const std::string open = finalWdl("8/8/8/8/8/2k5/3r4/K2R4 w - - 0 60", "");
     EXPECT_NE(open, "0 1000 0");
