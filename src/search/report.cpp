@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/make.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "search/history.h"
 #include "search/shared.h"
 #include "search/trans.h"
 #include "search/wdl.h"
@@ -15,8 +17,37 @@
 
 namespace {
 
-// The longest line readPrincipalVariation gives: 33 moves and the closing 0.
+// The longest line the walk gives: 33 moves and the closing 0.
 constexpr int PvLength = 34;
+
+// The stored line from move, as the table's walk reads it, with every move of it made and
+// unmade: the makes leave the piece lists in an order on which later move orders, and so the
+// node counts, depend. The line shown ends after the first move that reaches a draw by rule
+// (the game would end there), but the walk goes on past it.
+struct LineWalk {
+    Move* line;
+    bool cut = false;
+};
+
+template <Colour Us> void walkLine(const TransTable& t, Position& pos, int i, Move move, LineWalk& walk) {
+    constexpr Colour Them = opposite(Us);
+    if (!walk.cut) {
+        walk.line[i] = move;
+        walk.line[i + 1] = NoMove;
+    }
+    UndoRecord undo;
+    makeMove<Us>(pos, undo, move);
+    if (!walk.cut) walk.cut = isDraw(pos) != 0;
+    const Move next = transMove(t, positionKey(pos));
+    if (next != NoMove && i < 32 && isValidMove<Them>(pos, next)) walkLine<Them>(t, pos, i + 1, next, walk);
+    unmakeMove<Us>(pos, undo, move);
+}
+
+// line: room for PvLength moves.
+void principalLine(const TransTable& t, Position& pos, Move first, Move* line) {
+    LineWalk walk{line};
+    pos.turn == White ? walkLine<White>(t, pos, 0, first, walk) : walkLine<Black>(t, pos, 0, first, walk);
+}
 
 int elapsedMs(const SearchShared& sh) { return sh.clock() - sh.startTime; }
 
@@ -52,7 +83,7 @@ void scoreText(int score, char out[ScoreTextSize]) {
 
 void pvText(const TransTable& table, Position& pos, Move first, char out[PvTextSize]) {
     Move line[PvLength];
-    readPrincipalVariation(table, pos, 0, first, line);
+    principalLine(table, pos, first, line);
     int length = 0;
     for (int i = 0; i < 16 && line[i] != NoMove; ++i) {
         char text[6];
@@ -135,7 +166,7 @@ void printBestMove(Worker& w) {
     Position& pos = w.pos;
     Move line[PvLength] = {best, NoMove};
     if ((pos.turn == White ? isValidMove<White>(pos, best) : isValidMove<Black>(pos, best)))
-        readPrincipalVariation(w.shared.table, pos, 0, best, line);
+        principalLine(w.shared.table, pos, best, line);
     if (line[1] == NoMove) {
         printLine("bestmove %s", first);
         return;
