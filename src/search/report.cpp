@@ -1,6 +1,7 @@
 #include "search/report.h"
 
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -13,7 +14,6 @@
 #include "search/trans.h"
 #include "search/wdl.h"
 #include "search/worker.h"
-#include "shell/io.h"
 
 namespace {
 
@@ -49,6 +49,24 @@ void principalLine(const TransTable& t, Position& pos, Move first, Move* line) {
     pos.turn == White ? walkLine<White>(t, pos, 0, first, walk) : walkLine<Black>(t, pos, 0, first, walk);
 }
 
+// Room for any line of the search: the longest, a PV line, takes less than half of it.
+constexpr int LineSize = 512;
+
+void say(const SearchShared& sh, void (*to)(void*, const char*), const char* format, va_list args) {
+    char text[LineSize];
+    std::vsnprintf(text, sizeof text, format, args);
+    if (to) to(sh.output.context, text);
+}
+
+void sayLine(const SearchShared& sh, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void sayLine(const SearchShared& sh, const char* format, ...) {
+    if (sh.limits.bench) return;
+    va_list args;
+    va_start(args, format);
+    say(sh, sh.output.line, format, args);
+    va_end(args);
+}
+
 int elapsedMs(const SearchShared& sh) { return sh.clock() - sh.startTime; }
 
 // " tbhits N" while tables are loaded, else nothing: the lines stay as they were without them.
@@ -73,6 +91,14 @@ void scoreWithWdl(const Worker& w, int score, char out[ScoreTextSize]) {
 }
 
 }  // namespace
+
+void reportInfoString(const SearchShared& sh, const char* format, ...) {
+    if (sh.limits.bench) return;
+    va_list args;
+    va_start(args, format);
+    say(sh, sh.output.infoString, format, args);
+    va_end(args);
+}
 
 void scoreText(int score, char out[ScoreTextSize]) {
     if (score > MateBound || score < -MateBound)
@@ -105,7 +131,7 @@ void printPvLine(Worker& w, int score, Move move, int rootDepth) {
     scoreWithWdl(w, shownScore(w.shared, score), scoreWords);
     char hits[TbHitsTextSize];
     tbHitsText(w.shared, hits);
-    printLine("info depth %d score %s time %d nodes %" PRIu64 "%s pv %s", rootDepth / Ply, scoreWords, elapsed,
+    sayLine(w.shared, "info depth %d score %s time %d nodes %" PRIu64 "%s pv %s", rootDepth / Ply, scoreWords, elapsed,
               totalNodes(w.shared.pool), hits, pv);
 }
 
@@ -119,7 +145,7 @@ void printCurrMove(const Worker& w, Move move, int rootDepth) {
     moveText(w.pos, move, text);
     char hits[TbHitsTextSize];
     tbHitsText(w.shared, hits);
-    printLine("info depth %d nodes %" PRIu64 "%s nps %" PRIu64 " currmove %s currmovenumber %d", rootDepth / Ply, nodes,
+    sayLine(w.shared, "info depth %d nodes %" PRIu64 "%s nps %" PRIu64 " currmove %s currmovenumber %d", rootDepth / Ply, nodes,
               hits, nps, text, w.rootMoveIndex + 1);
 }
 
@@ -144,7 +170,7 @@ void printLineOf(Worker& w, int depth, int multipv, int score, Move move) {
     if (multipv > 0) std::snprintf(line, sizeof line, " multipv %d", multipv);
     char hits[TbHitsTextSize];
     tbHitsText(w.shared, hits);
-    printLine("info depth %d seldepth %d%s score %s nodes %" PRIu64 "%s nps %" PRIu64 " hashfull %d time %d%s%s", depth,
+    sayLine(w.shared, "info depth %d seldepth %d%s score %s nodes %" PRIu64 "%s nps %" PRIu64 " hashfull %d time %d%s%s", depth,
               w.seldepth, line, scoreWords, nodes, hits, nps, transHashfull(w.shared.table), elapsed, pv[0] ? " pv " : "",
               pv);
 }
@@ -154,10 +180,13 @@ void printFinalLine(Worker& w) {
     printLineOf(w, depth, w.shared.options.multiPV > 1 ? 1 : 0, w.bestScore, w.bestMove);
 }
 
-void printBestMove(Worker& w) {
+namespace {
+
+// The answer's text: the move and, when the line goes on, the move to ponder on.
+void answerText(Worker& w, char out[AnswerSize]) {
     const Move best = w.bestMove;
     if (best == NoMove) {
-        printLine("bestmove 0000");  // the protocol's null move: there is no legal move
+        std::snprintf(out, AnswerSize, "bestmove 0000");  // the protocol's null move: no legal move
         return;
     }
     char first[6];
@@ -168,10 +197,35 @@ void printBestMove(Worker& w) {
     if ((pos.turn == White ? isValidMove<White>(pos, best) : isValidMove<Black>(pos, best)))
         principalLine(w.shared.table, pos, best, line);
     if (line[1] == NoMove) {
-        printLine("bestmove %s", first);
+        std::snprintf(out, AnswerSize, "bestmove %s", first);
         return;
     }
     char second[6];
     moveText(w.pos, line[1], second);
-    printLine("bestmove %s ponder %s", first, second);
+    std::snprintf(out, AnswerSize, "bestmove %s ponder %s", first, second);
+}
+
+// Every bestmove line is said here.
+void sayAnswer(SearchShared& sh) {
+    sh.answerHeld = false;
+    if (!sh.limits.bench && sh.output.bestMove) sh.output.bestMove(sh.output.context, sh.answer);
+}
+
+}  // namespace
+
+void answerSearch(Worker& w) {
+    SearchShared& sh = w.shared;
+    answerText(w, sh.answer);
+    sh.answerHeld = true;
+    if (!sh.holdBestMove) sayAnswer(sh);
+}
+
+void endHold(SearchShared& sh) {
+    sh.holdBestMove = 0;
+    if (sh.answerHeld) sayAnswer(sh);
+}
+
+void dropHeldAnswer(SearchShared& sh) {
+    sh.holdBestMove = 0;
+    sh.answerHeld = false;
 }

@@ -4,7 +4,8 @@ void resetSearch(SearchShared& s) {
     s.stop = 0;
     s.quit = 0;
     s.ponderHit = 0;
-    s.ponder = 0;
+    s.stopAsked = 0;
+    s.holdBestMove = 0;
     s.limits = SearchLimits{};
     s.rootInTables = false;
     s.rootTbScore = 0;

@@ -28,35 +28,6 @@ using Handler = void (*)(Engine& e, int n, Tokens tokens);
 
 void isReadyCommand(Engine&, int, Tokens) { printLine("readyok"); }
 
-void quitCommand(Engine& e, int, Tokens) {
-    e.shared.stop = 1;
-    e.shared.quit = 1;
-}
-
-void stopSearching(Engine& e, int, Tokens) {
-    e.shared.stop = 1;
-    e.shared.ponder = 0;
-}
-
-void ponderHitSearching(Engine& e, int, Tokens) {
-    if (!e.shared.ponder) return;
-    e.shared.ponder = 0;
-    e.shared.ponderHit = 1;
-}
-
-// A search that ended by itself under "ponder" or "infinite" held its bestmove line back.
-void stopIdle(Engine& e, int n, Tokens tokens) {
-    if (!e.shared.ponder) return;
-    stopSearching(e, n, tokens);
-    printBestMove(mainWorker(e.pool));
-}
-
-void ponderHitIdle(Engine& e, int n, Tokens tokens) {
-    if (!e.shared.ponder) return;
-    ponderHitSearching(e, n, tokens);
-    printBestMove(mainWorker(e.pool));
-}
-
 // The seed of a game's weakened choices: the option's, or the clock's when it is 0, so that
 // game after game differs unless a fixed seed asks for repeats.
 void newGameSeed(Engine& e) {
@@ -75,47 +46,39 @@ void newGameCommand(Engine& e, int, Tokens) {
     }
 }
 
-// Each mode's line as it was read, beside its tokens (below): the commands whose arguments
-// are text read it.
-char lineTexts[2][LineChars + 1];
-
 struct Command {
     const char* word;
     int minTokens;
     int maxTokens;
-    Handler normal;     // null: ignored while idle
-    Handler searching;  // null: ignored during a search
+    Handler run;  // null: known, but does nothing
+    // Runs the workers, whose last search's answer goes first if it is held: every search
+    // says its bestmove once, and a walk or the bench cannot lose it.
+    bool needsWorkers;
 };
 
-// "isready" is answered during a search too: a GUI that waits for readyok must not hang.
 constexpr Command commands[] = {
-    {"uci", 1, 1, [](Engine& e, int, Tokens) { uciCommand(e); }, nullptr},
-    {"ucinewgame", 1, 1, newGameCommand, nullptr},
-    {"isready", 1, 1, isReadyCommand, isReadyCommand},
-    {"setoption", 3, MaxTokens, [](Engine& e, int n, Tokens t) { setOptionCommand(e, n, t, lineTexts[0]); }, nullptr},
-    {"position", 2, MaxTokens, [](Engine& e, int n, Tokens t) { positionCommand(e, n, t, lineTexts[0]); }, nullptr},
-    {"go", 1, MaxTokens, goCommand, nullptr},
-    {"ponderhit", 1, 1, ponderHitIdle, ponderHitSearching},
-    {"stop", 1, 1, stopIdle, stopSearching},
-    {"quit", 1, 1, quitCommand, quitCommand},
-    {"eval", 2, 2, evalCommand, nullptr},
-    {"simple", 2, 2, simpleCommand, nullptr},
-    {"complex", 2, 2, complexCommand, nullptr},
-    {"board", 1, 1, boardCommand, nullptr},
-    {"trans", 1, 1, transCommand, nullptr},
-    {"pgo", 2, MaxTokens, [](Engine& e, int n, Tokens t) { pgoCommand(e, n, t, lineTexts[0]); }, nullptr},
-    {"bench", 1, 1, benchCommand, nullptr},
-    {"d", 1, 1, displayCommand, nullptr},
-    {"perft", 2, 2, perftCommand, nullptr},
+    {"uci", 1, 1, [](Engine& e, int, Tokens) { uciCommand(e); }, false},
+    {"ucinewgame", 1, 1, newGameCommand, false},
+    {"isready", 1, 1, isReadyCommand, false},
+    {"setoption", 3, MaxTokens, [](Engine& e, int n, Tokens t) { setOptionCommand(e, n, t, e.line); }, false},
+    {"position", 2, MaxTokens, [](Engine& e, int n, Tokens t) { positionCommand(e, n, t, e.line); }, false},
+    {"go", 1, MaxTokens, goCommand, true},
+    {"ponderhit", 1, 1, [](Engine& e, int, Tokens) { ponderHitCommand(e); }, false},
+    {"stop", 1, 1, [](Engine& e, int, Tokens) { stopCommand(e); }, false},
+    {"quit", 1, 1, [](Engine& e, int, Tokens) { quitCommand(e); }, false},
+    {"eval", 2, 2, evalCommand, true},
+    {"simple", 2, 2, simpleCommand, true},
+    {"complex", 2, 2, complexCommand, true},
+    {"board", 1, 1, boardCommand, false},
+    {"trans", 1, 1, transCommand, false},
+    {"pgo", 2, MaxTokens, [](Engine& e, int n, Tokens t) { pgoCommand(e, n, t, e.line); }, false},
+    {"bench", 1, 1, benchCommand, true},
+    {"d", 1, 1, displayCommand, false},
+    {"perft", 2, 2, perftCommand, true},
     // Protocol words the engine has no use for: known, so not reported as unknown.
-    {"debug", 1, MaxTokens, nullptr, nullptr},
-    {"register", 1, MaxTokens, nullptr, nullptr},
+    {"debug", 1, MaxTokens, nullptr, false},
+    {"register", 1, MaxTokens, nullptr, false},
 };
-
-// One token array per mode: a line read by the poll must not overwrite the "go" line whose
-// search it interrupts. Normal-mode lines nest only through "pgo", which is done with its
-// own tokens and text once the file is open.
-char tokenArrays[2][MaxTokens][TokenSize];
 
 void playMoveTexts(Position& pos, int first, int n, Tokens tokens) {
     for (int i = first; i < n; ++i) {
@@ -193,7 +156,7 @@ void setSyzygyProbeLimit(Engine& e, int men) {
 // Announced by "uci" in this order, with their defaults (the values a GUI resets to).
 const Option options[] = {
     {"Hash", OptionType::Spin, DefaultHashMB, MinHashMB, std::min(HashLimitMB, MaxHashMB),
-     [](Engine& e, int mb) { resizeTable(e, clamp(mb, MinHashMB, shellLimits.hashMB)); }},
+     [](Engine& e, int mb) { resizeTable(e, clamp(mb, MinHashMB, e.limits.hashMB)); }},
     {"Moves", OptionType::Spin, DefaultMoves, 20, 30, [](Engine& e, int moves) { e.shared.options.moves = moves; }},
     {"Clear Hash", OptionType::Button, 0, 0, 0, [](Engine& e, int) { transClear(e.table); }},
     // Announced so that GUIs let the engine ponder; the search needs nothing of it.
@@ -231,12 +194,6 @@ int isGoKeyword(const char* t) {
     return 0;
 }
 
-int hasSearchMoves(int n, const char (*tokens)[TokenSize]) {
-    for (int i = 1; i < n; ++i)
-        if (tokenEquals(tokens[i], "searchmoves")) return 1;
-    return 0;
-}
-
 }  // namespace
 
 // Every token from slot 1 on is compared with the keywords, values too (a number matches no
@@ -247,6 +204,7 @@ void parseGo(Position& pos, int n, const char (*tokens)[TokenSize], GoRequest& r
     for (int i = 1; i < n; ++i) {
         const char* t = tokens[i];
         if (tokenEquals(t, "searchmoves")) {
+            request.searchMovesAsked = true;
             request.searchMoveCount = 0;
             for (; i + 1 < n && !isGoKeyword(tokens[i + 1]); ++i) {
                 const Move m = parseMoveText(pos, tokens[i + 1]);
@@ -277,59 +235,28 @@ void parseGo(Position& pos, int n, const char (*tokens)[TokenSize], GoRequest& r
     }
 }
 
-namespace {
-
-// Values no search can keep as they stand, read the way clients mean them; each said once.
-void repairGo(GoRequest& r) {
-    if (given(r.depth) && r.depth < 1) {
-        printLine("info string depth %d is below 1: searching depth 1", r.depth);
-        r.depth = 1;
-    }
-    if (given(r.nodes) && r.nodes < 1) {
-        printLine("info string nodes %d is below 1: searching 1 node", r.nodes);
-        r.nodes = 1;
-    }
-    if (given(r.mate) && r.mate < 1) {
-        printLine("info string mate %d is below 1: ignored", r.mate);
-        r.mate = NotGiven;
-    }
-    // Without any limit the search runs until "stop", as every client expects of a bare "go".
-    const bool limited = given(r.depth) || given(r.nodes) || given(r.mate) || given(r.wtime) || given(r.btime) ||
-                         given(r.movetime) || r.ponder;
-    if (!limited) r.infinite = true;
-}
-
-}  // namespace
-
 void goCommand(Engine& e, int n, Tokens tokens) {
     GoRequest request;
     parseGo(e.game, n, tokens, request);
-    repairGo(request);
-    if (request.searchMoveCount == 0 && hasSearchMoves(n, tokens))
-        printLine("info string no legal move among searchmoves: searching every move");
-    // A harness's bound on "go": never deeper than it allows nor than the line asked.
-    if (shellLimits.goDepth > 0 && (!given(request.depth) || request.depth > shellLimits.goDepth))
-        request.depth = shellLimits.goDepth;
+    request.depthCap = e.limits.goDepth;
     runSearch(e.pool, e.shared, e.game, request);
 }
 
-int dispatch(Engine& e, std::FILE* file, bool duringSearch) {
-    char (*tokens)[TokenSize] = tokenArrays[duringSearch ? 1 : 0];
-    int n = readLine(file, lineTexts[duringSearch ? 1 : 0], tokens);
+int dispatch(Engine& e, std::FILE* file) {
+    const int n = !file && takeFromInbox(e) ? tokenize(e.line, e.tokens) : readLine(file, e.line, e.tokens);
     if (n < 0) {
-        // End of standard input: nobody can send "quit" any more.
-        if (!file) quitCommand(e, 0, tokens);
+        if (!file) endOfInput(e);
         return n;
     }
     if (n == 0) return 0;
     for (const Command& c : commands) {
-        if (!tokenEquals(tokens[0], c.word)) continue;
-        Handler h = duringSearch ? c.searching : c.normal;
-        if (!h || n < c.minTokens || n > c.maxTokens) return n;
-        h(e, n, tokens);
+        if (!tokenEquals(e.tokens[0], c.word)) continue;
+        if (!c.run || n < c.minTokens || n > c.maxTokens) return n;
+        if (c.needsWorkers) endHold(e.shared);
+        c.run(e, n, e.tokens);
         return n;
     }
-    printLine("info string unknown command: %s", tokens[0]);
+    printLine("info string unknown command: %s", e.tokens[0]);
     return n;
 }
 

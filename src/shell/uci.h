@@ -52,15 +52,10 @@ std::string_view textAfterToken(const char* text, int slot, int endSlot = -1);
 // Returns the token count, -1 at end of input (line and slot 0 are then empty).
 int readLine(std::FILE* file, char* line, char (*tokens)[TokenSize]);
 
-// Reads one line and runs its command: the normal mode while idle, the search mode
-// (duringSearch) from the input poll. End of standard input ends the engine as "quit"
-// does. Returns the token count of the line, -1 at the end of its source.
-int dispatch(Engine& e, std::FILE* file, bool duringSearch);
-// The search's input poll: dispatches the waiting lines in the search mode.
-void pollInput(Engine& e);
-
-// Drops every line printLine is given while on (the bench's searches speak through it).
-void muteOutput(int on);
+// Reads one line into e.line and e.tokens and runs its command: from a command file, or else
+// from the inbox and then standard input. End of standard input ends the engine as "stop"
+// and "quit" do. Returns the token count of the line, -1 at the end of its source.
+int dispatch(Engine& e, std::FILE* file);
 
 // The bench: positions searched to a fixed depth, one after the other, each from a new game.
 struct BenchCase {
