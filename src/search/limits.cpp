@@ -70,7 +70,8 @@ void readGoLimits(SearchShared& shared, Colour turn, const GoRequest& request) {
         st.hardTime = clampToInt(hard);
     }
     // "mate" alone searches until it proves the mate, or else until "stop", as "infinite" does.
-    st.mateOnly = request.mate > 0 && !st.timeLimited && !st.depthLimited && st.nodeLimit == NoNodeLimit;
+    st.mateOnly = request.mate > 0 && !request.infinite && !request.ponder && !st.timeLimited && !st.depthLimited &&
+                  st.nodeLimit == NoNodeLimit;
     if (request.infinite || request.ponder || st.mateOnly) shared.holdBestMove = 1;
 }
 
