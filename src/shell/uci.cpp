@@ -40,10 +40,8 @@ void newGameSeed(Engine& e) {
 void newGameCommand(Engine& e, int, Tokens) {
     newGameSeed(e);
     transClear(e.table);
-    for (Worker* w : e.pool.workers) {
-        clearHistory(w->history);
-        clearEvalCaches(w->caches);
-    }
+    // Every search clears the move-ordering history itself; the caches it keeps.
+    for (Worker* w : e.pool.workers) clearEvalCaches(w->caches);
 }
 
 struct Command {
@@ -287,7 +285,6 @@ void positionCommand(Engine& e, int n, Tokens tokens, const char* line) {
     if (tokenEquals(tokens[1], "startpos")) {
         setStartPosition(pos);
         rebuildPosition(pos);
-        clearHistory(mainWorker(e.pool).history);
         if (n >= 4 && tokenEquals(tokens[2], "moves")) playMoveTexts(pos, 3, n, tokens);
     } else if (tokenEquals(tokens[1], "fen")) {
         int movesSlot = 2;
@@ -295,12 +292,14 @@ void positionCommand(Engine& e, int n, Tokens tokens, const char* line) {
         // The FEN is the text between "fen" and "moves"; an impossible position is refused whole.
         const std::string_view fen = textAfterToken(line, 1, movesSlot < n ? movesSlot : -1);
         int chess960Rights = 0;
-        if (!parseFen(pos, fen, &chess960Rights)) {
+        bool countersUnread = false;
+        if (!parseFen(pos, fen, &chess960Rights, &countersUnread)) {
             printLine("info string invalid fen: %.*s", static_cast<int>(fen.size()), fen.data());
             return;
         }
         reportChess960Rights(chess960Rights);
-        clearHistory(mainWorker(e.pool).history);
+        if (countersUnread)
+            printLine("info string move counters that are not counts: read as %d %d", pos.rule50moves, pos.fullMove);
         if (movesSlot < n) playMoveTexts(pos, movesSlot + 1, n, tokens);
     }
 }
