@@ -361,17 +361,3 @@ Move parseMoveText(Position& pos, const char* text) {
     rebuildPosition(pos);
     return pos.turn == White ? matchMoveText<White>(pos, text) : matchMoveText<Black>(pos, text);
 }
-
-void playGameMove(Position& pos, Move m) {
-    if (pos.turn == Black && pos.fullMove < INT_MAX) ++pos.fullMove;
-    if (pos.keys >= KeyHistoryGame) {
-        // The repetition test never looks further back than rule50moves plies, and not at all
-        // from 100 on, so the last 100 keys are all it can still reach.
-        constexpr int Reachable = 100;
-        std::memmove(pos.keyHistory, pos.keyHistory + pos.keys - Reachable, Reachable * sizeof(HashKey));
-        pos.keys = Reachable;
-    }
-    UndoRecord undo;
-    if (pos.turn == White) makeMove<White>(pos, undo, m);
-    else makeMove<Black>(pos, undo, m);
-}

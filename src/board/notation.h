@@ -36,6 +36,3 @@ void writeFen(const Position& pos, char* out, int size);
 char pieceLetter(int code);
 // The legal move of the side to move named by text, or 0 (pos is rebuilt first).
 Move parseMoveText(Position& pos, const char* text);
-// Plays a legal move of a game (position command), compacting the key history when full,
-// and counts the move number on.
-void playGameMove(Position& pos, Move m);

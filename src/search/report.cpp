@@ -104,7 +104,7 @@ void scoreText(int score, char out[ScoreTextSize]) {
     if (score > MateBound || score < -MateBound)
         std::snprintf(out, ScoreTextSize, "mate %d", mateInMoves(score));
     else
-        std::snprintf(out, ScoreTextSize, "cp %d", score * 130 / 100);
+        std::snprintf(out, ScoreTextSize, "cp %d", printedCentipawns(score));
 }
 
 void pvText(const TransTable& table, Position& pos, Move first, char out[PvTextSize]) {

@@ -17,6 +17,8 @@ void reportInfoString(const SearchShared& shared, const char* format, ...) __att
 constexpr int PvTextSize = 16 * 6 + 1;
 // At most 16 moves of the stored line that starts with first, each followed by a space.
 void pvText(const TransTable& table, Position& pos, Move first, char out[PvTextSize]);
+// A score in the engine's units as the centipawns the lines print.
+constexpr int printedCentipawns(int score) { return score * 130 / 100; }
 // "mate N" or "cp N" for a score in the side to move's view.
 constexpr int ScoreTextSize = 48;
 void scoreText(int score, char out[ScoreTextSize]);

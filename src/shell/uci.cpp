@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "board/make.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "eval/eval.h"

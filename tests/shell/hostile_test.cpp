@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "board/movegen.h"
+#include "board/make.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "protocol_helpers.h"
