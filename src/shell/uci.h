@@ -71,25 +71,11 @@ uint64_t benchSearch(Engine& e, const BenchCase& c);
 // The "go" line as a request for the search from the game position (for "searchmoves").
 void parseGo(Position& game, int n, const char (*tokens)[TokenSize], GoRequest& request);
 
-// What a "setoption" line asks: the option's name, its words joined by single spaces, and
-// the value, the text after "value" to the end of the line.
-struct OptionSetting {
-    char name[256];
-    int hasValue;             // the line has the word "value"
-    int valueTokens;          // the tokens after "value": a number or word is one token
-    std::string_view value;   // into the line
-};
-// 0 when the line names no option: no "name" in slot 1, no word before "value", or a name
-// longer than any option's.
-int readOptionSetting(int n, const char (*tokens)[TokenSize], const char* line, OptionSetting& setting);
-
 // Command handlers, called with the engine and the line's token count and tokens, and those
 // whose arguments are text with the line itself.
 using Tokens = const char (*)[TokenSize];
 void goCommand(Engine& e, int n, Tokens tokens);
-void uciCommand(Engine& e);
 void positionCommand(Engine& e, int n, Tokens tokens, const char* line);
-void setOptionCommand(Engine& e, int n, Tokens tokens, const char* line);
 void evalCommand(Engine& e, int n, Tokens tokens);
 void simpleCommand(Engine& e, int n, Tokens tokens);
 void complexCommand(Engine& e, int n, Tokens tokens);
