@@ -1,5 +1,6 @@
 #include "shell/uci.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 
