@@ -51,7 +51,10 @@ struct Option {
     void (*applyText)(Engine& e, std::string_view text) = nullptr;
     const char* defaultText = "";
     bool needsTables = false;  // announced and set only in a build that can load tables
+    int (*machineMax)() = nullptr;  // a maximum the machine sets, asked for when it is needed
 };
+
+int maxOf(const Option& o) { return o.machineMax ? o.machineMax() : o.max; }
 
 void setThreads(Engine& e, int n) {
     const int made = setThreadCount(e.pool, e.shared, n);
@@ -97,7 +100,7 @@ const Option options[] = {
     {"Ponder", OptionType::Check, 0, 0, 1, [](Engine&, int) {}},
     {"Move Overhead", OptionType::Spin, DefaultMoveOverhead, 0, 5000,
      [](Engine& e, int ms) { e.shared.options.moveOverhead = ms; }},
-    {"Threads", OptionType::Spin, 1, 1, threadLimit(), setThreads},
+    {"Threads", OptionType::Spin, 1, 1, 0, setThreads, nullptr, "", false, threadLimit},
     {"MultiPV", OptionType::Spin, 1, 1, MaxMoves, [](Engine& e, int lines) { e.shared.options.multiPV = lines; }},
     {"UCI_Chess960", OptionType::Check, 0, 0, 1, setChess960},
     {"SyzygyPath", OptionType::String, 0, 0, 0, nullptr, setSyzygyPath, "", true},
@@ -131,7 +134,7 @@ void uciCommand(Engine& e) {
         if (!offered(o)) continue;
         switch (o.type) {
         case OptionType::Spin:
-            printLine("option name %s type spin default %d min %d max %d", o.name, o.defaultValue, o.min, o.max);
+            printLine("option name %s type spin default %d min %d max %d", o.name, o.defaultValue, o.min, maxOf(o));
             break;
         case OptionType::Check:
             printLine("option name %s type check default %s", o.name, o.defaultValue ? "true" : "false");
@@ -179,7 +182,7 @@ void setOptionCommand(Engine& e, int n, Tokens tokens, const char* line) {
             if (setting.hasValue) o.apply(e, namesEqual(word, "true") ? 1 : 0);
             break;
         case OptionType::Spin:
-            if (setting.hasValue) o.apply(e, clamp(tokenValue(word), o.min, o.max));
+            if (setting.hasValue) o.apply(e, clamp(tokenValue(word), o.min, maxOf(o)));
             break;
         case OptionType::String:
             if (setting.hasValue) o.applyText(e, setting.value);
