@@ -64,7 +64,39 @@ bool takeFromInbox(Engine& e) {
     return true;
 }
 
+namespace {
+
+// The words that act while the engine is busy, acted on; false for any other line.
+bool actOn(Engine& e, int n) {
+    if (n != 1) return false;
+    const char* word = e.tokens[0];
+    if (tokenEquals(word, "stop")) stopCommand(e);
+    else if (tokenEquals(word, "ponderhit")) ponderHitCommand(e);
+    else if (tokenEquals(word, "quit")) quitCommand(e);
+    // Answered at once: a GUI that waits for readyok must not hang.
+    else if (tokenEquals(word, "isready")) printLine("readyok");
+    else return false;
+    return true;
+}
+
+bool inboxEmpty(const Inbox& box) { return box.start == box.end; }
+
+}  // namespace
+
 void pollInput(Engine& e) {
+    // The inbox is the front of the input, read before standard input: a search run from it
+    // reads the lines kept behind its own first, and a walk acts on the words at its head.
+    // A line behind a kept line keeps its place, whatever it says, so that every line acts in
+    // the order it came.
+    while (!e.shared.stopAsked && !inboxEmpty(e.inbox)) {
+        const int start = e.inbox.start, end = e.inbox.end;
+        takeFromInbox(e);
+        const int n = tokenize(e.line, e.tokens);
+        if (actOn(e, n) || !e.keepLines) continue;  // a search ignores what it does not act on
+        e.inbox.start = start;  // a walk leaves it first in line
+        e.inbox.end = end;
+        break;
+    }
     // Only whole lines count as waiting, so the poll never waits here for the rest of a line.
     // After "stop" it reads no further: what follows is the idle engine's. A full inbox leaves
     // the lines where they are until the walk is over.
@@ -72,18 +104,11 @@ void pollInput(Engine& e) {
         if (e.keepLines && !inboxHasRoom(e.inbox)) return;
         const int n = readLine(nullptr, e.line, e.tokens);
         if (n < 0) {
-            // During a walk the end comes after the lines kept before it, as it came; a search
-            // ends at once (its hold could otherwise never end).
-            if (!e.keepLines || e.inbox.start == e.inbox.end) endOfInput(e);
+            // The end comes after the lines kept before it, as it came.
+            if (inboxEmpty(e.inbox)) endOfInput(e);
             return;
         }
         if (n == 0) continue;
-        const char* word = e.tokens[0];
-        if (n == 1 && tokenEquals(word, "stop")) stopCommand(e);
-        else if (n == 1 && tokenEquals(word, "ponderhit")) ponderHitCommand(e);
-        else if (n == 1 && tokenEquals(word, "quit")) quitCommand(e);
-        // Answered at once: a GUI that waits for readyok must not hang.
-        else if (n == 1 && tokenEquals(word, "isready")) printLine("readyok");
-        else if (e.keepLines) keepLine(e.inbox, e.line);
+        if (!inboxEmpty(e.inbox) || (!actOn(e, n) && e.keepLines)) keepLine(e.inbox, e.line);
     }
 }

@@ -63,6 +63,26 @@ TEST(Inbox, LinesSentDuringAWalkRunAfterIt) {
     EXPECT_EQ(waitExit(engine, 5000), 0);
 }
 
+TEST(Inbox, WordsBehindAKeptLineActInTheirTurn) {
+    EngineProcess engine;
+    start(engine);
+    const std::string whole = until(engine, "perft 5\n", "Nodes searched").back();
+    // The stop came after the go: it ends the search, not the walk before it.
+    const Lines out = until(engine, "perft 5\ngo infinite\nstop\nisready\n", "readyok");
+    EXPECT_EQ(countOf(out, "info string stopped: the counts are of the part walked"), 0);
+    int walked = -1, answered = -1;
+    for (int i = 0; i < static_cast<int>(out.size()); ++i) {
+        if (startsWith(out[i], "Nodes searched")) walked = i;
+        if (startsWith(out[i], "bestmove")) answered = i;
+    }
+    ASSERT_GE(walked, 0);
+    EXPECT_EQ(out[walked], whole);
+    EXPECT_GT(answered, walked);
+    EXPECT_EQ(out.back(), "readyok");
+    closeInput(engine);
+    EXPECT_EQ(waitExit(engine, 5000), 0);
+}
+
 TEST(Inbox, ASearchIgnoresLinesButStopAndItsWords) {
     EngineProcess engine;
     start(engine);
