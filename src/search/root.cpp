@@ -1,20 +1,18 @@
 #include "search/root.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cinttypes>
 #include <cstdint>
-#include <thread>
 
 #include "board/exchange.h"
 #include "board/make.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/strength.h"
 #include "search/tablebase.h"
 #include "search/worker.h"
-#include "search/report.h"
 
 namespace {
 
