@@ -12,6 +12,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "search/worker.h"
+#include "shell/bench.h"
 #include "shell/engine.h"
 #include "shell/uci.h"
 #include "../tests/support/perft_file.h"

@@ -10,6 +10,7 @@
 #include "search/shared.h"
 #include "search/trans.h"
 #include "search/worker.h"
+#include "shell/bench.h"
 #include "shell/engine.h"
 #include "shell/io.h"
 #include "shell/uci.h"

@@ -17,6 +17,7 @@
 #include "search/trans.h"
 #include "search/walks.h"
 #include "search/worker.h"
+#include "shell/diagnostics.h"
 #include "shell/engine.h"
 #include "shell/io.h"
 #include "shell/platform.h"

@@ -1,3 +1,4 @@
+#include "shell/bench.h"
 #include "shell/engine.h"
 #include "shell/uci.h"
 

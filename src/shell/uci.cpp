@@ -1,3 +1,5 @@
+#include "shell/diagnostics.h"
+#include "shell/bench.h"
 #include "shell/uci.h"
 
 #include <algorithm>
