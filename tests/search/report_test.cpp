@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,30 @@ TEST_F(Answer, TheBenchSaysNothing) {
     testShared().limits.bench = false;
     printFinalLine(mainWorker());
     EXPECT_EQ(got.lines.size(), 1u);
+}
+
+TEST_F(Answer, TheDriverSaysOneBestmoveLastOrHoldsIt) {
+    const auto bestmoves = [&] {
+        return std::count_if(got.lines.begin(), got.lines.end(), [](const std::string& l) { return l.rfind("bestmove", 0) == 0; });
+    };
+    const Position root = pos;  // the start position; the driver searches a copy of it
+    GoRequest request;
+    request.depth = 5;
+    runSearch(testEngine().pool, testShared(), root, request);
+    ASSERT_FALSE(got.lines.empty());
+    EXPECT_EQ(bestmoves(), 1);
+    EXPECT_EQ(got.lines.back().rfind("bestmove ", 0), 0u);
+    EXPECT_GE(std::count_if(got.lines.begin(), got.lines.end(), [](const std::string& l) { return l.rfind("info depth 5 ", 0) == 0; }), 1);
+    // Pondering under a node limit: the limit ends the search, the answer waits for the hold's end.
+    got.lines.clear();
+    request = GoRequest{};
+    request.ponder = true;
+    request.nodes = 2000;
+    runSearch(testEngine().pool, testShared(), root, request);
+    EXPECT_EQ(bestmoves(), 0);
+    endHold(testShared());
+    EXPECT_EQ(bestmoves(), 1);
+    EXPECT_EQ(got.lines.back().rfind("bestmove ", 0), 0u);
 }
 
 TEST_F(Answer, BestMoveOfAnotherPositionIsSaidWithoutReadingOn) {
