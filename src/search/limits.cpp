@@ -118,13 +118,13 @@ void settleLimits(SearchShared& sh, Colour turn, GoRequest request) {
     planStrength(sh);
 }
 
-bool endOfIteration(Worker& w, int it, int n, const int* scores) {
+bool endOfIteration(Worker& w, int it, int n, const RootMove* moves) {
     SearchShared& sh = w.shared;
     const SearchLimits& st = sh.limits;
     const int elapsed = sh.clock() - sh.startTime;
     w.lastBestScore = w.bestScore;
     if (it == 1) {
-        if (n >= 2 && scores[0] >= scores[1] + 150) w.easyMove = true;
+        if (n >= 2 && moves[0].score >= moves[1].score + 150) w.easyMove = true;
     } else {
         w.lastScoreDrop = w.scoreDrop;
         w.scoreDrop = false;

@@ -56,9 +56,9 @@ constexpr int SuddenDeathFactor = 2;
 constexpr bool clockSearch(const GoRequest& r, Colour turn) {
     return !given(r.movetime) && given(turn == White ? r.wtime : r.btime);
 }
-// Thread 0's rules after iteration `it` over the root moves' sorted scores (count n);
+// Thread 0's rules after iteration `it` over the root moves sorted by their keys (count n);
 // true when the driver ends now.
-bool endOfIteration(Worker& w, int it, int n, const int* scores);
+bool endOfIteration(Worker& w, int it, int n, const RootMove* moves);
 // The rules that may end an iteration in its middle, with the elapsed time of the poll.
 void applyPollStopRules(Worker& w, int elapsed);
 // Thread 0's poll: the waiting command lines read, then the poll-time rules.

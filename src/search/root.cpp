@@ -56,7 +56,7 @@ template <Colour Us> bool searchRoot(Worker& w, int depth, RootMoves& list, int 
     int alpha = -Infinity;    // best score that raised the window
     int bestScore = NoScore;  // best score seen
     for (int i = first; i < list.count; ++i) {
-        const Move m = list.moves[i];
+        const Move m = list.moves[i].move;
         w.rootMoveIndex = i;
         bool checkFlag;
         const int childDepth = rootChildDepth<Us>(w.pos, depth, m, checkFlag);
@@ -77,7 +77,7 @@ template <Colour Us> bool searchRoot(Worker& w, int depth, RootMoves& list, int 
             }
         }
         if (sh.stop) return false;
-        list.scores[i] = exact ? score : -Infinity;
+        list.moves[i].score = exact ? score : -Infinity;
         if (score > bestScore) {
             bestScore = score;
             if (driving) {
@@ -88,7 +88,7 @@ template <Colour Us> bool searchRoot(Worker& w, int depth, RootMoves& list, int 
             // A first iteration keeps the full window for every move.
             if (!exact && score > alpha) {
                 alpha = score;
-                list.scores[i] = score;
+                list.moves[i].score = score;
                 if (driving) {
                     if (w.id == 0 && sh.rootLines <= 1) printPvLine(w, score, m, depth);
                     w.scoreDrop = w.bestScore <= w.lastBestScore - 50;
@@ -97,7 +97,7 @@ template <Colour Us> bool searchRoot(Worker& w, int depth, RootMoves& list, int 
             }
         }
     }
-    sortMoves(list.count - first, list.moves + first, list.scores + first);
+    sortRootMoves(list.moves + first, list.count - first);
     return true;
 }
 
@@ -124,13 +124,13 @@ template <Colour Us> bool searchLines(Worker& w, int it, int depth, RootMoves& l
     for (int k = 0; k < lines; ++k)
         if (!searchRoot<Us>(w, depth, list, k, exact)) return k > 0;
     if (lines == 0) return true;
-    sortMoves(lines, list.moves, list.scores);
+    sortRootMoves(list.moves, lines);
     const int shown = std::min(lines, sh.options.multiPV);
     for (int k = 0; k < shown; ++k)
-        printLineOf(w, it, sh.options.multiPV > 1 ? k + 1 : 0, list.scores[k], list.moves[k]);
+        printLineOf(w, it, sh.options.multiPV > 1 ? k + 1 : 0, list.moves[k].score, list.moves[k].move);
     if (sh.strength.active) keepChoice(w, it, list, lines);
-    w.bestMove = list.moves[0];
-    w.bestScore = list.scores[0];
+    w.bestMove = list.moves[0].move;
+    w.bestScore = list.moves[0].score;
     w.bestDepth = it;
     return true;
 }
@@ -173,12 +173,12 @@ template <Colour Us> void deepen(Worker& w) {
         if (finished) w.completedDepth = it;
         if (helper)
             w.lastBestScore = w.bestScore;
-        else if (endOfIteration(w, it, list.count, list.scores))
+        else if (endOfIteration(w, it, list.count, list.moves))
             break;
     }
     if (!helper && sh.strength.active) chooseWeakenedMove(w);
     // Stopped before any root move had a score: a legal move is still better than none.
-    if (w.bestMove == NoMove && list.count > 0) w.bestMove = list.moves[0];
+    if (w.bestMove == NoMove && list.count > 0) w.bestMove = list.moves[0].move;
     w.publishedNodes.store(w.nodes, std::memory_order_relaxed);
     w.publishedTbHits.store(w.tbHits, std::memory_order_relaxed);
 }
@@ -188,22 +188,24 @@ int beginSearch(ThreadPool& pool, SearchShared& sh, const Position& root, const 
     Worker& main = mainWorker(pool);
     main.pos = root;
     rebuildPosition(main.pos);
-    sh.root.count = main.pos.turn == White ? rootMoves<White>(main.pos, request, sh.root.moves)
-                                           : rootMoves<Black>(main.pos, request, sh.root.moves);
+    Move moves[MaxMoves];
+    int count = main.pos.turn == White ? rootMoves<White>(main.pos, request, moves)
+                                       : rootMoves<Black>(main.pos, request, moves);
     // A root the tables know keeps only the moves that hold their best result (within the
     // moves asked for), so no search can throw it away; Fathom's root ranking is not
     // thread-safe, hence here, before any helper starts.
     if (const TablebaseOptions& tb = sh.options.tb; tb.probeMen > 0 && tablebasePosition(main.pos, tb.probeMen)) {
         int score = 0;
-        const int kept = rankRootMoves(main.pos, repeatedSinceZeroing(main.pos) != 0, tb.rule50, sh.root.moves,
-                                       sh.root.count, score);
+        const int kept = rankRootMoves(main.pos, repeatedSinceZeroing(main.pos) != 0, tb.rule50, moves, count, score);
         if (kept > 0) {
             // Play takes the quickest way; an analysis of several lines sees every move that holds.
-            sh.root.count = sh.options.multiPV <= 1 ? quickestRootMoves(main.pos, score, sh.root.moves, kept) : kept;
+            count = sh.options.multiPV <= 1 ? quickestRootMoves(main.pos, score, moves, kept) : kept;
             sh.rootInTables = true;
             sh.rootTbScore = score;
         }
     }
+    sh.root.count = count;
+    for (int i = 0; i < count; ++i) sh.root.moves[i] = RootMove{moves[i], 0};
     settleLimits(sh, static_cast<Colour>(root.turn), request);
     // Weakened play is thread 0's alone: helpers would only add strength and chance.
     const int workers = sh.limits.bench || sh.strength.active ? 1 : threadCount(pool);

@@ -74,14 +74,23 @@ struct SearchOutput {
 // Room for "bestmove e7e8q ponder d2d1q".
 constexpr int AnswerSize = 32;
 
-// Root moves with their sort keys (one slot more for the sort's sentinel). The shared list is
-// decided once per search, before the helpers start; each worker searches a copy, whose order
+// One root move as the driver keeps it: the move and its sort key, its score from the last pass
+// that searched it on the full window, -Infinity when a pass only proved it worse.
+struct RootMove {
+    Move move = NoMove;
+    int score = 0;
+};
+
+// The root moves (one slot more for the sort's sentinel). The shared list is decided by the
+// driver once per search, before the helpers start; each worker searches a copy, whose order
 // is what one iteration hands the next.
 struct RootMoves {
     int count = 0;
-    Move moves[MaxMoves];
-    int scores[MaxMoves + 1] = {};
+    RootMove moves[MaxMoves + 1];
 };
+
+// The first n records by their keys, highest first; records of equal keys keep their order.
+void sortRootMoves(RootMove* moves, int n);
 
 struct alignas(64) SearchShared {
     SearchShared(TransTable& t, ThreadPool& p) : table(t), pool(p) {}

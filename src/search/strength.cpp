@@ -89,8 +89,8 @@ void keepChoice(Worker& w, int it, const RootMoves& list, int lines) {
     w.choiceCount = std::min(lines, MaxStrengthLines);
     w.choiceDepth = it;
     for (int k = 0; k < w.choiceCount; ++k) {
-        w.choiceMoves[k] = list.moves[k];
-        w.choiceScores[k] = list.scores[k];
+        w.choiceMoves[k] = list.moves[k].move;
+        w.choiceScores[k] = list.moves[k].score;
     }
 }
 

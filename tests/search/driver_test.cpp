@@ -160,7 +160,7 @@ TEST(GoLimits, HugeClocksDoNotWrap) {
 TEST_F(FakeClock, EndOfIterationDepthRule) {
     SearchShared& sh = testShared();
     SearchLimits& st = sh.limits;
-    const int scores[2] = {0, 0};
+    const RootMove scores[2] = {};
     st.depthLimited = 1;
     st.maxDepth = 3;
     EXPECT_EQ(endOfIteration(mainWorker(), 2, 2, scores), 0);
@@ -173,12 +173,12 @@ TEST_F(FakeClock, EndOfIterationDepthRule) {
 }
 
 TEST_F(FakeClock, EndOfIterationEasyMoveAndBookkeeping) {
-    int scores[3] = {300, 151, 0};
+    RootMove scores[3] = {{NoMove, 300}, {NoMove, 151}, {NoMove, 0}};
     mainWorker().bestScore = 300;
     EXPECT_EQ(endOfIteration(mainWorker(), 1, 2, scores), 0);
     EXPECT_EQ(mainWorker().easyMove, 0);
     EXPECT_EQ(mainWorker().lastBestScore, 300);
-    scores[1] = 150;
+    scores[1].score = 150;
     EXPECT_EQ(endOfIteration(mainWorker(), 1, 2, scores), 0);
     EXPECT_EQ(mainWorker().easyMove, 1);
     mainWorker().easyMove = 0;
@@ -208,7 +208,7 @@ TEST_F(FakeClock, EndOfIterationTimeRules) {
         {999, 0, 0, 1, 0, 0}, {1000, 0, 0, 1, 0, 1}, {5000, 0, 1, 1, 0, 0}, {5000, 0, 1, 0, 0, 0},
         {5000, 1, 0, 0, 1, 0},
     };
-    const int scores[2] = {0, 0};
+    const RootMove scores[2] = {};
     for (const Case& c : cases) {
         SetUp();
         SearchShared& sh = testShared();
