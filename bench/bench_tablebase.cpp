@@ -23,9 +23,7 @@ double seconds(std::chrono::steady_clock::time_point since) {
 double benchRate(Engine& e) {
     uint64_t nodes = 0;
     const auto start = std::chrono::steady_clock::now();
-    muteOutput(1);
     for (int i = 0; i < benchCaseCount(); ++i) nodes += benchSearch(e, benchCase(i));
-    muteOutput(0);
     return static_cast<double>(nodes) / seconds(start);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/bench.h"
 #include "shell/uci.h"
 #include "support/engine_process.h"
 

@@ -10,17 +10,8 @@ set -eu
 fastchess=$1
 engine=${2:-build/kestrin}
 games=${3:-40}
-opponent=$(command -v glaurung || echo /usr/games/glaurung)
-here=$(cd "$(dirname "$0")" && pwd)
-cores=$(nproc)
-calm=$((cores / 2 > 0 ? cores / 2 : 1))  # a core for each engine of each game
-if [ $# -ge 4 ]; then
-    work=$4
-    mkdir -p "$work"
-else
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-fi
+keep=${4:-}
+. "$(dirname "$0")/match_preamble.sh"
 
 run() {  # name tc concurrency [fastchess flags]
     name=$1 tc=$2 concurrency=$3

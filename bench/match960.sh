@@ -13,17 +13,8 @@ fastchess=$1
 engine=${2:-build/kestrin}
 games=${3:-100}
 tc=${TC:-10+0.1}
-opponent=$(command -v glaurung || echo /usr/games/glaurung)
-here=$(cd "$(dirname "$0")" && pwd)
-cores=$(nproc)
-calm=$((cores / 2 > 0 ? cores / 2 : 1))  # a core for each engine of each game
-if [ $# -ge 4 ]; then
-    work=$4
-    mkdir -p "$work"
-else
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-fi
+keep=${4:-}
+. "$(dirname "$0")/match_preamble.sh"
 
 show() {  # the command as it could be pasted back into a shell
     for word; do

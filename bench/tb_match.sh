@@ -15,18 +15,9 @@ engine=${2:-build/kestrin}
 games=${4:-20}
 tc=${TC:-10+0.1}
 seed=${SEED:-7}
-opponent=$(command -v glaurung || echo /usr/games/glaurung)
-here=$(cd "$(dirname "$0")" && pwd)
+keep=${5:-}
+. "$(dirname "$0")/match_preamble.sh"
 tables=${3:-$here/../tests/data/syzygy}
-cores=$(nproc)
-calm=$((cores / 2 > 0 ? cores / 2 : 1))  # a core for each engine of each game
-if [ $# -ge 5 ]; then
-    work=$5
-    mkdir -p "$work"
-else
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-fi
 
 # Each opening is played with both colours, so half as many openings as games.
 python3 - "$here" "$engine" "$((games / 2 > 0 ? games / 2 : 1))" "$seed" > "$work/endings.epd" <<'PY'

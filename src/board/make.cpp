@@ -1,6 +1,9 @@
 // Make and unmake: every derived field is updated from the squares of the move alone.
 #include "board/make.h"
 
+#include <climits>
+#include <cstring>
+
 namespace {
 
 // The last entry fills the hole, so removal is O(1); the list order changes.
@@ -236,3 +239,17 @@ template void makeMove<White>(Position&, UndoRecord&, Move);
 template void makeMove<Black>(Position&, UndoRecord&, Move);
 template void unmakeMove<White>(Position&, const UndoRecord&, Move);
 template void unmakeMove<Black>(Position&, const UndoRecord&, Move);
+
+void playGameMove(Position& pos, Move m) {
+    if (pos.turn == Black && pos.fullMove < INT_MAX) ++pos.fullMove;
+    if (pos.keys >= KeyHistoryGame) {
+        // The repetition test never looks further back than rule50moves plies, and not at all
+        // from 100 on, so the last 100 keys are all it can still reach.
+        constexpr int Reachable = 100;
+        std::memmove(pos.keyHistory, pos.keyHistory + pos.keys - Reachable, Reachable * sizeof(HashKey));
+        pos.keys = Reachable;
+    }
+    UndoRecord undo;
+    if (pos.turn == White) makeMove<White>(pos, undo, m);
+    else makeMove<Black>(pos, undo, m);
+}

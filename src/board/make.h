@@ -5,6 +5,9 @@
 
 template <Colour Us> void makeMove(Position& pos, UndoRecord& undo, Move m);
 template <Colour Us> void unmakeMove(Position& pos, const UndoRecord& undo, Move m);
+// Plays a legal move of a game (position command) for good, compacting the key history when
+// full, and counts the move number on.
+void playGameMove(Position& pos, Move m);
 
 // The position key after m, without making it, for fetching its table entry early: exact for
 // every move but promotions, castling and double steps that record an en-passant square.

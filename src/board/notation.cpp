@@ -241,7 +241,7 @@ void moveText(const Position& pos, Move m, char out[6]) {
     }
 }
 
-int parseFen(Position& pos, std::string_view text, int* chess960Rights) {
+int parseFen(Position& pos, std::string_view text, int* chess960Rights, bool* countersUnread) {
     std::string_view fields[FenFields];
     const int n = splitFen(text, fields);
     if (n < FenFields - 2) return 0;
@@ -269,11 +269,8 @@ int parseFen(Position& pos, std::string_view text, int* chess960Rights) {
         cursor -= 24;
     }
 
-    int turn = pos.turn;
-    for (char c : fields[8]) {
-        if (c == 'w') turn = White;
-        if (c == 'b') turn = Black;
-    }
+    if (fields[8] != "w" && fields[8] != "b") return 0;
+    const int turn = fields[8] == "w" ? White : Black;
 
     const CastlingField castlingField = readCastling(board, fields[9], pos.chess960);
     int enpassant = pos.enpassantSquare;
@@ -294,6 +291,7 @@ int parseFen(Position& pos, std::string_view text, int* chess960Rights) {
     for (const CastlingGrant& g : castlingField.grants)
         if (g.rook != NoSquare) grantCastlingRight(pos, g.colour, g.side, g.king, g.rook);
     if (chess960Rights) *chess960Rights = castlingField.chess960Only;
+    if (countersUnread) *countersUnread = (n > 11 && halfMoves < 0) || (n > 12 && fullMove < 0);
     pos.turn = turn;
     pos.enpassantSquare = checkedEnpassant(scratch, enpassant);
     // The fifty-move rule never looks beyond 100 plies.
@@ -362,18 +360,4 @@ char pieceLetter(int code) {
 Move parseMoveText(Position& pos, const char* text) {
     rebuildPosition(pos);
     return pos.turn == White ? matchMoveText<White>(pos, text) : matchMoveText<Black>(pos, text);
-}
-
-void playGameMove(Position& pos, Move m) {
-    if (pos.turn == Black && pos.fullMove < INT_MAX) ++pos.fullMove;
-    if (pos.keys >= KeyHistoryGame) {
-        // The repetition test never looks further back than rule50moves plies, and not at all
-        // from 100 on, so the last 100 keys are all it can still reach.
-        constexpr int Reachable = 100;
-        std::memmove(pos.keyHistory, pos.keyHistory + pos.keys - Reachable, Reachable * sizeof(HashKey));
-        pos.keys = Reachable;
-    }
-    UndoRecord undo;
-    if (pos.turn == White) makeMove<White>(pos, undo, m);
-    else makeMove<Black>(pos, undo, m);
 }

@@ -16,15 +16,17 @@ void moveText(const Position& pos, Move m, char out[6]);
 
 // Reads a FEN: the eight ranks, side, castling and en passant, then the half-move clock
 // (clamped to 0..100) and the move number when they are numbers. Spaces and slashes part
-// the fields alike, other characters are skipped (a side field without "w" or "b" keeps
-// pos's side), and whatever follows the move number is not read. Rights whose king or
+// the fields alike, other characters in the ranks, castling and en passant are skipped, and
+// whatever follows the move number is not read. Rights whose king or
 // rook is not at home and an en-passant square no double step can have left are dropped.
 // Castling is read in X-FEN and Shredder-FEN alike; without pos.chess960 a right needs the
 // king on e1 (e8) and the rook in the corner, and the rights dropped for that alone are
 // counted in chess960Rights. Returns 1, having replaced pos's fields and rebuilt it, when the
 // text describes a position that can arise in a game; returns 0 and leaves pos untouched
-// otherwise. pos.chess960 stays as it was.
-int parseFen(Position& pos, std::string_view text, int* chess960Rights = nullptr);
+// otherwise. pos.chess960 stays as it was. A side to move other than "w" or "b" is refused.
+// A half-move clock or move number that is not a count (a sign, a letter) is read as 0 or 1,
+// and countersUnread says so.
+int parseFen(Position& pos, std::string_view text, int* chess960Rights = nullptr, bool* countersUnread = nullptr);
 // Room for the longest FEN writeFen gives, with its NUL.
 constexpr int FenSize = 128;
 // The position as a FEN, cut to size - 1 characters; castling rights as the moved counters
@@ -34,6 +36,3 @@ void writeFen(const Position& pos, char* out, int size);
 char pieceLetter(int code);
 // The legal move of the side to move named by text, or 0 (pos is rebuilt first).
 Move parseMoveText(Position& pos, const char* text);
-// Plays a legal move of a game (position command), compacting the key history when full,
-// and counts the move number on.
-void playGameMove(Position& pos, Move m);

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "search/report.h"
+#include "search/strength.h"
 #include "search/worker.h"
 
 namespace {
@@ -68,29 +70,77 @@ void readGoLimits(SearchShared& shared, Colour turn, const GoRequest& request) {
         st.hardTime = clampToInt(hard);
     }
     // "mate" alone searches until it proves the mate, or else until "stop", as "infinite" does.
-    const bool mateOnly = request.mate > 0 && !st.timeLimited && !st.depthLimited && st.nodeLimit == NoNodeLimit;
-    if (request.infinite || request.ponder || mateOnly) shared.ponder = 1;
+    st.mateOnly = request.mate > 0 && !request.infinite && !request.ponder && !st.timeLimited && !st.depthLimited &&
+                  st.nodeLimit == NoNodeLimit;
+    if (request.infinite || request.ponder || st.mateOnly) shared.holdBestMove = 1;
 }
 
-bool endOfIteration(Worker& w, int it, int n, const int* scores) {
+namespace {
+
+// Values no search can keep as they stand, read the way clients mean them; each said once.
+void repairGo(const SearchShared& sh, GoRequest& r) {
+    if (given(r.depth) && r.depth < 1) {
+        reportInfoString(sh, "depth %d is below 1: searching depth 1", r.depth);
+        r.depth = 1;
+    }
+    if (given(r.nodes) && r.nodes < 1) {
+        reportInfoString(sh, "nodes %d is below 1: searching 1 node", r.nodes);
+        r.nodes = 1;
+    }
+    if (given(r.mate) && r.mate < 1) {
+        reportInfoString(sh, "mate %d is below 1: ignored", r.mate);
+        r.mate = NotGiven;
+    }
+    // Without any limit the search runs until "stop", as every client expects of a bare "go".
+    const bool limited = given(r.depth) || given(r.nodes) || given(r.mate) || given(r.wtime) || given(r.btime) ||
+                         given(r.movetime) || r.ponder;
+    if (!limited) r.infinite = true;
+    if (r.searchMoveCount == 0 && r.searchMovesAsked)
+        reportInfoString(sh, "no legal move among searchmoves: searching every move");
+    // A harness's bound: never deeper than it allows nor than the line asked.
+    if (r.depthCap > 0 && (!given(r.depth) || r.depth > r.depthCap)) r.depth = r.depthCap;
+}
+
+}  // namespace
+
+void settleLimits(SearchShared& sh, Colour turn, GoRequest request) {
+    repairGo(sh, request);
+    readGoLimits(sh, turn, request);
+    sh.limits.bench = request.bench;
+    // One move to play under a clock: a short look at it is enough for its score and ponder
+    // move, and the clock is kept for the moves that have a choice. Every other limit is the
+    // client's to set and is searched to.
+    if (sh.root.count == 1 && clockSearch(request, turn)) {
+        sh.limits.depthLimited = true;
+        sh.limits.maxDepth = 4;
+    }
+    sh.rootLines = sh.options.multiPV;
+    planStrength(sh);
+}
+
+bool endOfIteration(Worker& w, int it, int n, const RootMove* moves) {
     SearchShared& sh = w.shared;
     const SearchLimits& st = sh.limits;
     const int elapsed = sh.clock() - sh.startTime;
     w.lastBestScore = w.bestScore;
     if (it == 1) {
-        if (n >= 2 && scores[0] >= scores[1] + 150) w.easyMove = true;
+        if (n >= 2 && moves[0].score >= moves[1].score + 150) w.easyMove = true;
     } else {
         w.lastScoreDrop = w.scoreDrop;
         w.scoreDrop = false;
     }
-    if (st.depthLimited && it >= st.maxDepth && !sh.ponder) sh.stop = 1;
-    // A mate in the asked number of moves or fewer, proved by a whole iteration.
-    if (st.mateLimit > 0 && w.bestScore > MateBound && mateInMoves(w.bestScore) <= st.mateLimit) sh.stop = 1;
+    if (st.depthLimited && it >= st.maxDepth && !sh.holdBestMove) sh.stop = 1;
+    // A mate in the asked number of moves or fewer, proved by a whole iteration: under
+    // "infinite" or "ponder" the answer still waits.
+    if (st.mateLimit > 0 && w.bestScore > MateBound && mateInMoves(w.bestScore) <= st.mateLimit) {
+        sh.stop = 1;
+        if (st.mateOnly) sh.holdBestMove = 0;
+    }
     if (st.timeLimited) {
         const int64_t target = st.targetTime;
-        if (elapsed >= target * 20 / 100 && w.easyMove && !sh.ponder) sh.stop = 1;
-        if (elapsed >= target * 60 / 100 && !w.lastScoreDrop && !w.rootFailHigh && !sh.ponder) sh.stop = 1;
-        if (elapsed >= target * 100 / 100 && !w.lastScoreDrop && !sh.ponder) {
+        if (elapsed >= target * 20 / 100 && w.easyMove && !sh.holdBestMove) sh.stop = 1;
+        if (elapsed >= target * 60 / 100 && !w.lastScoreDrop && !w.rootFailHigh && !sh.holdBestMove) sh.stop = 1;
+        if (elapsed >= target * 100 / 100 && !w.lastScoreDrop && !sh.holdBestMove) {
             sh.stop = 1;
             return true;
         }
@@ -102,11 +152,11 @@ void applyPollStopRules(Worker& w, int elapsed) {
     SearchShared& sh = w.shared;
     const SearchLimits& st = sh.limits;
     if (st.nodeLimit != NoNodeLimit && totalNodes(sh.pool) >= st.nodeLimit) sh.stop = 1;
-    if (st.depthLimited && w.iteration > st.maxDepth && !sh.ponder) sh.stop = 1;
+    if (st.depthLimited && w.iteration > st.maxDepth && !sh.holdBestMove) sh.stop = 1;
     if (st.timeLimited) {
-        if (elapsed >= st.hardTime && !sh.ponder) sh.stop = 1;
+        if (elapsed >= st.hardTime && !sh.holdBestMove) sh.stop = 1;
         // The soft time ends an iteration in its middle only after a ponderhit, on the first move.
-        if (elapsed >= st.targetTime && !w.scoreDrop && !w.lastScoreDrop && w.rootMoveIndex == 0 && !sh.ponder &&
+        if (elapsed >= st.targetTime && !w.scoreDrop && !w.lastScoreDrop && w.rootMoveIndex == 0 && !sh.holdBestMove &&
             sh.ponderHit)
             sh.stop = 1;
     }

@@ -24,10 +24,20 @@ struct GoRequest {
     bool infinite = false, ponder = false;
     int searchMoveCount = 0;  // 0: every legal root move
     Move searchMoves[MaxMoves];
+    bool searchMovesAsked = false;  // the line had "searchmoves", legal moves after it or not
+    int depthCap = 0;               // a harness's bound on the depth of every search, 0 none
+    bool bench = false;             // the bench's search (SearchLimits::bench)
 };
 
-// The request turned into shared.limits for the side to move, and the ponder flag of a search
-// that waits for "stop" or "ponderhit" (no search is run). A negative clock or move time counts
+// Every limit of a search, settled here and nowhere else, once the root moves are known
+// (shared.root): values no search can keep, read the way clients mean them and each said in
+// an info string; a bare "go" searched until "stop"; the harness's depth cap; the clocks
+// (readGoLimits); a short look at a lone legal move under a clock; and a weakened search's
+// plan with its budget and think time.
+void settleLimits(SearchShared& shared, Colour turn, GoRequest request);
+
+// The request turned into shared.limits for the side to move, and the hold of a search
+// whose answer waits for "stop" or "ponderhit" (no search is run). A negative clock or move time counts
 // as 0: the search answers at once.
 void readGoLimits(SearchShared& shared, Colour turn, const GoRequest& request);
 // The most a move may take of a clock with `left` ms (the transport overhead already off), an
@@ -46,10 +56,10 @@ constexpr int SuddenDeathFactor = 2;
 constexpr bool clockSearch(const GoRequest& r, Colour turn) {
     return !given(r.movetime) && given(turn == White ? r.wtime : r.btime);
 }
-// Thread 0's rules after iteration `it` over the root moves' sorted scores (count n);
+// Thread 0's rules after iteration `it` over the root moves sorted by their keys (count n);
 // true when the driver ends now.
-bool endOfIteration(Worker& w, int it, int n, const int* scores);
+bool endOfIteration(Worker& w, int it, int n, const RootMove* moves);
 // The rules that may end an iteration in its middle, with the elapsed time of the poll.
 void applyPollStopRules(Worker& w, int elapsed);
-// Thread 0's poll: the waiting command lines dispatched, then the poll-time rules.
+// Thread 0's poll: the waiting command lines read, then the poll-time rules.
 void pollAndCheckLimits(Worker& w);

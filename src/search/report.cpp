@@ -1,23 +1,72 @@
 #include "search/report.h"
 
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/make.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "eval/eval.h"
+#include "search/history.h"
 #include "search/shared.h"
 #include "search/trans.h"
 #include "search/wdl.h"
 #include "search/worker.h"
-#include "shell/io.h"
 
 namespace {
 
-// The longest line readPrincipalVariation gives: 33 moves and the closing 0.
+// The longest line the walk gives: 33 moves and the closing 0.
 constexpr int PvLength = 34;
+
+// The stored line from move, as the table's walk reads it, with every move of it made and
+// unmade: the makes leave the piece lists in an order on which later move orders, and so the
+// node counts, depend. The line shown ends after the first move that reaches a draw by rule
+// (the game would end there), but the walk goes on past it.
+struct LineWalk {
+    Move* line;
+    bool cut = false;
+};
+
+template <Colour Us> void walkLine(const TransTable& t, Position& pos, int i, Move move, LineWalk& walk) {
+    constexpr Colour Them = opposite(Us);
+    if (!walk.cut) {
+        walk.line[i] = move;
+        walk.line[i + 1] = NoMove;
+    }
+    UndoRecord undo;
+    makeMove<Us>(pos, undo, move);
+    if (!walk.cut) walk.cut = isDraw(pos) != 0;
+    const Move next = transMove(t, positionKey(pos));
+    if (next != NoMove && i < 32 && isValidMove<Them>(pos, next)) walkLine<Them>(t, pos, i + 1, next, walk);
+    unmakeMove<Us>(pos, undo, move);
+}
+
+// line: room for PvLength moves.
+void principalLine(const TransTable& t, Position& pos, Move first, Move* line) {
+    LineWalk walk{line};
+    pos.turn == White ? walkLine<White>(t, pos, 0, first, walk) : walkLine<Black>(t, pos, 0, first, walk);
+}
+
+// Room for any line of the search: the longest, a PV line, takes less than half of it.
+constexpr int LineSize = 512;
+
+void say(const SearchShared& sh, void (*to)(void*, const char*), const char* format, va_list args) {
+    char text[LineSize];
+    std::vsnprintf(text, sizeof text, format, args);
+    if (to) to(sh.output.context, text);
+}
+
+void sayLine(const SearchShared& sh, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void sayLine(const SearchShared& sh, const char* format, ...) {
+    if (sh.limits.bench) return;
+    va_list args;
+    va_start(args, format);
+    say(sh, sh.output.line, format, args);
+    va_end(args);
+}
 
 int elapsedMs(const SearchShared& sh) { return sh.clock() - sh.startTime; }
 
@@ -51,16 +100,24 @@ void scoreWithWdl(const Worker& w, int score, char out[ScoreTextSize]) {
 
 }  // namespace
 
+void reportInfoString(const SearchShared& sh, const char* format, ...) {
+    if (sh.limits.bench) return;
+    va_list args;
+    va_start(args, format);
+    say(sh, sh.output.infoString, format, args);
+    va_end(args);
+}
+
 void scoreText(int score, char out[ScoreTextSize]) {
     if (score > MateBound || score < -MateBound)
         std::snprintf(out, ScoreTextSize, "mate %d", mateInMoves(score));
     else
-        std::snprintf(out, ScoreTextSize, "cp %d", score * 130 / 100);
+        std::snprintf(out, ScoreTextSize, "cp %d", printedCentipawns(score));
 }
 
 void pvText(const TransTable& table, Position& pos, Move first, char out[PvTextSize]) {
     Move line[PvLength];
-    readPrincipalVariation(table, pos, 0, first, line);
+    principalLine(table, pos, first, line);
     int length = 0;
     for (int i = 0; i < 16 && line[i] != NoMove; ++i) {
         char text[6];
@@ -82,7 +139,7 @@ void printPvLine(Worker& w, int score, Move move, int rootDepth) {
     scoreWithWdl(w, shownScore(w.shared, score), scoreWords);
     char hits[TbHitsTextSize];
     tbHitsText(w.shared, hits);
-    printLine("info depth %d score %s time %d nodes %" PRIu64 "%s pv %s", rootDepth / Ply, scoreWords, elapsed,
+    sayLine(w.shared, "info depth %d score %s time %d nodes %" PRIu64 "%s pv %s", rootDepth / Ply, scoreWords, elapsed,
               totalNodes(w.shared.pool), hits, pv);
 }
 
@@ -96,7 +153,7 @@ void printCurrMove(const Worker& w, Move move, int rootDepth) {
     moveText(w.pos, move, text);
     char hits[TbHitsTextSize];
     tbHitsText(w.shared, hits);
-    printLine("info depth %d nodes %" PRIu64 "%s nps %" PRIu64 " currmove %s currmovenumber %d", rootDepth / Ply, nodes,
+    sayLine(w.shared, "info depth %d nodes %" PRIu64 "%s nps %" PRIu64 " currmove %s currmovenumber %d", rootDepth / Ply, nodes,
               hits, nps, text, w.rootMoveIndex + 1);
 }
 
@@ -121,7 +178,7 @@ void printLineOf(Worker& w, int depth, int multipv, int score, Move move) {
     if (multipv > 0) std::snprintf(line, sizeof line, " multipv %d", multipv);
     char hits[TbHitsTextSize];
     tbHitsText(w.shared, hits);
-    printLine("info depth %d seldepth %d%s score %s nodes %" PRIu64 "%s nps %" PRIu64 " hashfull %d time %d%s%s", depth,
+    sayLine(w.shared, "info depth %d seldepth %d%s score %s nodes %" PRIu64 "%s nps %" PRIu64 " hashfull %d time %d%s%s", depth,
               w.seldepth, line, scoreWords, nodes, hits, nps, transHashfull(w.shared.table), elapsed, pv[0] ? " pv " : "",
               pv);
 }
@@ -131,10 +188,13 @@ void printFinalLine(Worker& w) {
     printLineOf(w, depth, w.shared.options.multiPV > 1 ? 1 : 0, w.bestScore, w.bestMove);
 }
 
-void printBestMove(Worker& w) {
+namespace {
+
+// The answer's text: the move and, when the line goes on, the move to ponder on.
+void answerText(Worker& w, char out[AnswerSize]) {
     const Move best = w.bestMove;
     if (best == NoMove) {
-        printLine("bestmove 0000");  // the protocol's null move: there is no legal move
+        std::snprintf(out, AnswerSize, "bestmove 0000");  // the protocol's null move: no legal move
         return;
     }
     char first[6];
@@ -143,12 +203,37 @@ void printBestMove(Worker& w) {
     Position& pos = w.pos;
     Move line[PvLength] = {best, NoMove};
     if ((pos.turn == White ? isValidMove<White>(pos, best) : isValidMove<Black>(pos, best)))
-        readPrincipalVariation(w.shared.table, pos, 0, best, line);
+        principalLine(w.shared.table, pos, best, line);
     if (line[1] == NoMove) {
-        printLine("bestmove %s", first);
+        std::snprintf(out, AnswerSize, "bestmove %s", first);
         return;
     }
     char second[6];
     moveText(w.pos, line[1], second);
-    printLine("bestmove %s ponder %s", first, second);
+    std::snprintf(out, AnswerSize, "bestmove %s ponder %s", first, second);
+}
+
+// Every bestmove line is said here.
+void sayAnswer(SearchShared& sh) {
+    sh.answerHeld = false;
+    if (!sh.limits.bench && sh.output.bestMove) sh.output.bestMove(sh.output.context, sh.answer);
+}
+
+}  // namespace
+
+void answerSearch(Worker& w) {
+    SearchShared& sh = w.shared;
+    answerText(w, sh.answer);
+    sh.answerHeld = true;
+    if (!sh.holdBestMove) sayAnswer(sh);
+}
+
+void endHold(SearchShared& sh) {
+    sh.holdBestMove = 0;
+    if (sh.answerHeld) sayAnswer(sh);
+}
+
+void dropHeldAnswer(SearchShared& sh) {
+    sh.holdBestMove = 0;
+    sh.answerHeld = false;
 }

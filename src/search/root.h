@@ -20,13 +20,14 @@ template <Colour Us> bool searchRoot(Worker& w, int depth, RootMoves& list, int 
 // checkFlag receives whether m gives check.
 template <Colour Us> int rootChildDepth(Position& pos, int depth, Move m, bool& checkFlag);
 
-// Before any helper starts: the signals and limits of the request, the root move list with the
-// one-root-move rule, the clock, the table's date, and the root position with cleared history
-// and counters in the first `workers` workers.
-void beginSearch(ThreadPool& pool, SearchShared& shared, const Position& root, const GoRequest& request, int workers);
+// Before any helper starts: the signals, the root move list, the limits of the request
+// (settleLimits), the clock, the table's date, and the root position with cleared history and
+// counters in the workers that search it. Returns how many do: thread 0 alone for the bench
+// and weakened play, else every thread.
+int beginSearch(ThreadPool& pool, SearchShared& shared, const Position& root, const GoRequest& request);
 // One worker's iterations over the shared root list: thread 0 under every stop rule, with
 // its lines; a helper silently, on its own pattern of depths, until thread 0 stops it.
 template <Colour Us> void deepen(Worker& w);
-// The whole of "go" from the root position on every thread: limits, search, closing line,
-// statistics and the bestmove line.
+// The whole of "go" (and of each bench search) from the root position: limits, search,
+// closing line, statistics and the answer, said or held (answerSearch).
 void runSearch(ThreadPool& pool, SearchShared& shared, const Position& root, const GoRequest& request);

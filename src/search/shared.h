@@ -1,6 +1,6 @@
 // What the searching threads share: the options the shell sets between searches, the limits
 // of the running search, the signals that commands change while it runs, the clock, the input
-// poll and the table. Every Worker holds it by reference; everything a search changes
+// poll, where the lines go, and the table. Every Worker holds it by reference; everything a search changes
 // belongs to its Worker.
 #pragma once
 
@@ -55,16 +55,42 @@ struct SearchLimits {
     uint64_t nodeLimit = NoNodeLimit;  // the search stops when the nodes reach it
     int mateLimit = 0;        // "go mate": moves to mate that end the search, 0 none
     int minThinkTime = 0;     // ms a weakened clock search waits for before it answers
+    // "mate" alone: the search holds its answer until "stop", unless it proves the mate.
+    bool mateOnly = false;
+    // The bench's search: thread 0 alone, whatever the Threads option says, and its lines
+    // (made all the same, since making them walks the line) said nowhere.
+    bool bench = false;
 };
 
-// Root moves with their sort keys (one slot more for the sort's sentinel). The shared list is
-// decided once per search, before the helpers start; each worker searches a copy, whose order
+// Where the search's lines go, filled in by whoever runs the engine (a test may collect the
+// lines); a null function drops its lines. The texts come without a newline.
+struct SearchOutput {
+    void* context = nullptr;
+    void (*line)(void* context, const char* text) = nullptr;        // "info ..." lines
+    void (*bestMove)(void* context, const char* text) = nullptr;    // the "bestmove ..." line
+    void (*infoString)(void* context, const char* text) = nullptr;  // a message, said after "info string "
+};
+
+// Room for "bestmove e7e8q ponder d2d1q".
+constexpr int AnswerSize = 32;
+
+// One root move as the driver keeps it: the move and its sort key, its score from the last pass
+// that searched it on the full window, -Infinity when a pass only proved it worse.
+struct RootMove {
+    Move move = NoMove;
+    int score = 0;
+};
+
+// The root moves (one slot more for the sort's sentinel). The shared list is decided by the
+// driver once per search, before the helpers start; each worker searches a copy, whose order
 // is what one iteration hands the next.
 struct RootMoves {
     int count = 0;
-    Move moves[MaxMoves];
-    int scores[MaxMoves + 1] = {};
+    RootMove moves[MaxMoves + 1];
 };
+
+// The first n records by their keys, highest first; records of equal keys keep their order.
+void sortRootMoves(RootMove* moves, int n);
 
 struct alignas(64) SearchShared {
     SearchShared(TransTable& t, ThreadPool& p) : table(t), pool(p) {}
@@ -85,15 +111,28 @@ struct alignas(64) SearchShared {
     int startTime = 0;  // clock at the start of the search, ms
     // The clock the driver, the stop rules and the lines read; tests may point it at a fake.
     int (*clock)() = nullptr;
-    // Reads and dispatches the waiting command lines; called by thread 0 between two nodes.
+    // Reads the waiting command lines and sets the signals below for those that act while the
+    // engine is busy; called by thread 0 between two nodes. It never runs a command.
     void (*pollInput)(void* context) = nullptr;
     void* pollContext = nullptr;
-    // Set by commands during a search (thread 0's poll) and read by every thread.
+    SearchOutput output;
+    // Set by thread 0 (its poll and its stop rules) and read by every thread: the threads
+    // unwind. A limit sets it as well as a command.
     std::atomic<int> stop{0};
     std::atomic<int> quit{0};
+    // "stop", "quit" or the end of the input came: nothing more is waited for, not even a
+    // weakened search's think time.
+    std::atomic<int> stopAsked{0};
     std::atomic<int> ponderHit{0};
-    std::atomic<int> ponder{0};
+    // "ponder", "infinite" and "mate" alone: the bestmove line waits for "stop" or "ponderhit"
+    // however the search ends, and the depth and time rules do not end the search.
+    std::atomic<int> holdBestMove{0};
+    // The answer of a search that ended while holdBestMove was on, kept (as text, so that no
+    // later command can change it) until the hold ends; not reset between searches.
+    bool answerHeld = false;
+    char answer[AnswerSize] = "";
 };
 
-// Signals and limits cleared before a search; the options, the clock and the poll kept.
+// Signals and limits cleared before a search; the options, the clock, the poll, the output
+// and a held answer kept.
 void resetSearch(SearchShared& s);

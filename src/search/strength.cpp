@@ -1,7 +1,13 @@
 #include "search/strength.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
+
+#include "board/position.h"
+#include "search/shared.h"
+#include "search/worker.h"
 
 namespace {
 
@@ -62,4 +68,47 @@ int pickLine(const StrengthPlan& plan, const int* scores, int count, uint64_t& r
         if (draw < sum) return i;
     }
     return 0;
+}
+
+void planStrength(SearchShared& sh) {
+    sh.strength = strengthPlan(sh.options.strength);
+    const StrengthPlan& p = sh.strength;
+    if (!p.active) return;
+    SearchLimits& st = sh.limits;
+    st.nodeLimit = std::min(st.nodeLimit, p.nodes);
+    if (!st.depthLimited || st.maxDepth > p.maxDepth) {
+        st.depthLimited = true;
+        st.maxDepth = p.maxDepth;
+    }
+    sh.rootLines = std::max(sh.options.multiPV, p.lines);
+    if (st.timeLimited)
+        st.minThinkTime = static_cast<int>(int64_t{std::min(st.targetTime, st.hardTime)} * p.thinkShare / 100);
+}
+
+void keepChoice(Worker& w, int it, const RootMoves& list, int lines) {
+    w.choiceCount = std::min(lines, MaxStrengthLines);
+    w.choiceDepth = it;
+    for (int k = 0; k < w.choiceCount; ++k) {
+        w.choiceMoves[k] = list.moves[k].move;
+        w.choiceScores[k] = list.moves[k].score;
+    }
+}
+
+void chooseWeakenedMove(Worker& w) {
+    if (w.choiceCount == 0) return;
+    uint64_t rng = w.shared.gameSeed ^ positionKey(w.pos) ^ (static_cast<uint64_t>(w.pos.turn) << 63);
+    const int k = pickLine(w.shared.strength, w.choiceScores, w.choiceCount, rng);
+    w.bestMove = w.choiceMoves[k];
+    w.bestScore = w.choiceScores[k];
+    w.bestDepth = w.choiceDepth;
+}
+
+void waitForThinkTime(SearchShared& sh) {
+    if (!sh.limits.timeLimited || sh.holdBestMove) return;
+    // Counted in sleeps as well, so that a clock that stands still cannot hold the answer.
+    for (int slept = 0; slept < sh.limits.minThinkTime && !sh.stopAsked; ++slept) {
+        if (sh.clock() - sh.startTime >= sh.limits.minThinkTime) break;
+        if (sh.pollInput) sh.pollInput(sh.pollContext);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }

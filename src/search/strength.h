@@ -6,6 +6,10 @@
 
 #include "board/types.h"
 
+struct SearchShared;
+struct Worker;
+struct RootMoves;
+
 // The weakest and the strongest UCI_Elo. The top is where the full-strength engine scores
 // half against Stockfish 15.1's UCI_Elo at 10 s + 0.1 s, one thread each (bench/strength);
 // UCI_Elo at the top plays at full strength.
@@ -44,3 +48,17 @@ StrengthPlan strengthPlan(const StrengthOptions& o);
 int pickLine(const StrengthPlan& plan, const int* scores, int count, uint64_t& rng);
 // One draw of splitmix64: every random choice of the weakened search comes from it.
 uint64_t nextRandom(uint64_t& state);
+
+// What one search does about strength, decided once by the limits (settleLimits): the plan
+// of the options, and within the request's limits the plan's fewer nodes, fewer iterations,
+// more lines and the least think time of a clock move.
+void planStrength(SearchShared& shared);
+// After an iteration of a weakened search: its lines, best first (lines of them), to choose from.
+void keepChoice(Worker& w, int it, const RootMoves& list, int lines);
+// The weakened move: drawn among the lines of the last finished iteration, from the game's
+// seed and the position, so that the same game, position and node count give the same move.
+void chooseWeakenedMove(Worker& w);
+// A weakened clock search that met its budget early waits for its least think time, reading
+// the input meanwhile, so that its answers do not come at once; "stop", "quit" or the end of
+// the input end the wait at once.
+void waitForThinkTime(SearchShared& shared);

@@ -10,6 +10,7 @@
 #include "search/shared.h"
 #include "search/trans.h"
 #include "search/worker.h"
+#include "shell/bench.h"
 #include "shell/engine.h"
 #include "shell/io.h"
 #include "shell/uci.h"
@@ -66,44 +67,26 @@ int benchCaseCount() { return static_cast<int>(sizeof benchCases / sizeof benchC
 const BenchCase& benchCase(int i) { return benchCases[i]; }
 
 uint64_t benchSearch(Engine& e, const BenchCase& c) {
-    char line[256];
-    std::snprintf(line, sizeof line, "position fen %s", c.fen);
-    static char tokens[MaxTokens][TokenSize];
-    positionCommand(e, tokenize(line, tokens), tokens, line);
+    std::snprintf(e.line, sizeof e.line, "position fen %s", c.fen);
+    positionCommand(e, tokenize(e.line, e.tokens), e.tokens, e.line);
     // Each position as the first of a new game, so that its count does not depend on the others.
     transClear(e.table);
     Worker& w = mainWorker(e.pool);
     clearEvalCaches(w.caches);
     GoRequest request;
     request.depth = c.depth;
-    // Thread 0 alone, whatever the Threads option says: the count is the signature.
-    beginSearch(e.pool, e.shared, e.game, request, 1);
-    muteOutput(1);
-    w.pos.turn == White ? deepen<White>(w) : deepen<Black>(w);
-    muteOutput(0);
+    request.bench = true;  // thread 0 alone, whatever the Threads option says: the count is the signature
+    runSearch(e.pool, e.shared, e.game, request);
     return w.nodes;
 }
 
-namespace {
-
-// The bench's searches are silent, but what their polls answer ("readyok") is not.
-void benchPoll(void* context) {
-    muteOutput(0);
-    pollInput(*static_cast<Engine*>(context));
-    muteOutput(1);
-}
-
-}  // namespace
-
+// Polled like a search ("stop", "quit" and the end of input end it) where there is input to
+// read, with the other lines kept for after it; started from the command line it reads none.
 void benchCommand(Engine& e, int, Tokens) {
-    static Position saved;  // the game goes on after the bench
-    saved = e.game;
-    // Polled like a search ("stop", "quit" and the end of input end it) where there is input
-    // to read; started from the command line it reads none.
-    void (*const poll)(void*) = e.shared.pollInput;
-    if (poll) e.shared.pollInput = benchPoll;
+    const Position saved = e.game;  // the game goes on after the bench
     const int sizeMB = transMegabytes(e.table);  // asked for again, it gives the same entries
     resizeTable(e, BenchHashMB);
+    e.keepLines = true;
     const int start = clockMs();
     uint64_t total = 0;
     bool cut = false;
@@ -119,11 +102,10 @@ void benchCommand(Engine& e, int, Tokens) {
         cut = mainWorker(e.pool).completedDepth < e.shared.limits.maxDepth;
         if (cut) break;
     }
-    e.shared.pollInput = poll;
+    e.keepLines = false;
     const int elapsed = clockMs() - start;
     printLine("%" PRIu64 " nodes %" PRIu64 " nps", total, total * 1000 / static_cast<uint64_t>(elapsed > 0 ? elapsed : 1));
     if (cut) printLine("info string stopped: the counts are of the part searched");
     resizeTable(e, sizeMB);
     e.game = saved;
-    clearHistory(mainWorker(e.pool).history);
 }

@@ -17,6 +17,7 @@
 #include "search/trans.h"
 #include "search/walks.h"
 #include "search/worker.h"
+#include "shell/diagnostics.h"
 #include "shell/engine.h"
 #include "shell/io.h"
 #include "shell/platform.h"
@@ -24,21 +25,18 @@
 
 namespace {
 
-// Command files running command files: deeper nesting is not followed.
-constexpr int MaxFileDepth = 8;
-
 enum class Walk { Eval, Simple, Complex };
 
 // Deeper walks could never finish, and a deep enough one would run its first line down past
 // the key history and the per-ply tables (the search has MaxPly against that). The bound is
-// shellLimits.walkDepth, 64 unless a harness lowers it.
-int walkDepth(const char* token) {
+// the engine's limits.walkDepth, 64 unless a harness lowers it.
+int walkDepth(const Engine& e, const char* token) {
     int depth = tokenValue(token);
-    return depth > shellLimits.walkDepth ? shellLimits.walkDepth : depth;
+    return depth > e.limits.walkDepth ? e.limits.walkDepth : depth;
 }
 
-// A walk polls the input as a search does: "isready" is answered, and "stop", "quit" or the
-// end of the input end it.
+// A walk polls the input as a search does: "isready" is answered, "stop", "quit" or the end
+// of the input end it, and the other lines wait for it in the inbox.
 bool walkShouldStop(void* context) {
     Engine& e = *static_cast<Engine*>(context);
     pollInput(e);
@@ -53,6 +51,7 @@ void reportCut(const Engine& e) {
 // On thread 0's worker, over a copy of the game.
 void timedWalk(Engine& e, Walk walk, int depth) {
     resetSearch(e.shared);
+    e.keepLines = true;
     Worker& w = mainWorker(e.pool);
     resetWorker(w);
     w.pos = e.game;
@@ -68,6 +67,7 @@ void timedWalk(Engine& e, Walk walk, int depth) {
     }
     case Walk::Complex: walkComplex(w, depth, 0); break;
     }
+    e.keepLines = false;
     int elapsed = clockMs() - start;
     const uint64_t nodes = w.nodes;
     printLine("time......................... %10d", elapsed);
@@ -78,19 +78,15 @@ void timedWalk(Engine& e, Walk walk, int depth) {
     reportCut(e);
 }
 
-FileKey runningFiles[MaxFileDepth];
-int fileDepth = 0;
-
 }  // namespace
 
-void evalCommand(Engine& e, int, Tokens tokens) { timedWalk(e, Walk::Eval, walkDepth(tokens[1])); }
-void simpleCommand(Engine& e, int, Tokens tokens) { timedWalk(e, Walk::Simple, walkDepth(tokens[1])); }
-void complexCommand(Engine& e, int, Tokens tokens) { timedWalk(e, Walk::Complex, walkDepth(tokens[1])); }
+void evalCommand(Engine& e, int, Tokens tokens) { timedWalk(e, Walk::Eval, walkDepth(e, tokens[1])); }
+void simpleCommand(Engine& e, int, Tokens tokens) { timedWalk(e, Walk::Simple, walkDepth(e, tokens[1])); }
+void complexCommand(Engine& e, int, Tokens tokens) { timedWalk(e, Walk::Complex, walkDepth(e, tokens[1])); }
 
 void boardCommand(Engine& e, int, Tokens) {
     Position& pos = e.game;
     rebuildPosition(pos);
-    clearHistory(mainWorker(e.pool).history);
     char enpassant[3];
     char capture[3];
     squareText(pos.enpassantSquare, enpassant);
@@ -136,11 +132,12 @@ void displayCommand(Engine& e, int, Tokens tokens) {
 // Leaves below each legal move, in the layout testers compare with other engines.
 void perftCommand(Engine& e, int, Tokens tokens) {
     Position& pos = e.game;
-    const int depth = walkDepth(tokens[1]);
+    const int depth = walkDepth(e, tokens[1]);
     rebuildPosition(pos);
     Move moves[MaxMoves];
     const int n = pos.turn == White ? generateRootMoves<White>(pos, moves) : generateRootMoves<Black>(pos, moves);
     resetSearch(e.shared);
+    e.keepLines = true;
     WalkControl control{walkShouldStop, &e, PollInterval, PollInterval, false};
     uint64_t total = 0;
     for (int i = 0; i < n && depth >= 1 && !control.stopped; ++i) {
@@ -153,6 +150,7 @@ void perftCommand(Engine& e, int, Tokens tokens) {
         moveText(pos, moves[i], text);
         printLine("%s: %" PRIu64, text, count);
     }
+    e.keepLines = false;
     printLine("%s", "");
     printLine("Nodes searched: %" PRIu64, total);
     reportCut(e);
@@ -167,7 +165,7 @@ void transCommand(Engine& e, int, Tokens) {
 }
 
 void pgoCommand(Engine& e, int, Tokens, const char* line) {
-    if (e.shared.quit || fileDepth >= MaxFileDepth) return;
+    if (e.shared.quit || e.fileDepth >= MaxFileDepth) return;
     // The name is the rest of the line, slashes and spaces and all.
     const std::string_view text = textAfterToken(line, 0);
     char name[4096];  // no system opens a longer path
@@ -182,16 +180,16 @@ void pgoCommand(Engine& e, int, Tokens, const char* line) {
     // A file that cannot be told apart from the running ones might be one of them.
     FileKey key;
     int running = !fileKeyOf(file, key);
-    for (int i = 0; i < fileDepth && !running; ++i)
-        running = runningFiles[i].volume == key.volume && runningFiles[i].index == key.index;
+    for (int i = 0; i < e.fileDepth && !running; ++i)
+        running = e.runningFiles[i].volume == key.volume && e.runningFiles[i].index == key.index;
     if (running) {
         std::fclose(file);
         return;
     }
-    runningFiles[fileDepth++] = key;
+    e.runningFiles[e.fileDepth++] = key;
     // A file without "quit" ends here and standard input takes over again.
-    while (!e.shared.quit && dispatch(e, file, false) >= 0) {
+    while (!e.shared.quit && dispatch(e, file) >= 0) {
     }
-    --fileDepth;
+    --e.fileDepth;
     std::fclose(file);
 }

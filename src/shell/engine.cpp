@@ -10,7 +10,14 @@
 #include "shell/platform.h"
 #include "shell/uci.h"
 
-ShellLimits shellLimits;
+namespace {
+
+void sayLine(void*, const char* text) { printLine("%s", text); }
+void sayInfoString(void*, const char* text) { printLine("info string %s", text); }
+
+}  // namespace
+
+SearchOutput printedOutput() { return SearchOutput{nullptr, sayLine, sayLine, sayInfoString}; }
 
 void startUp(Engine& e, int hashMB) {
     initTables();
@@ -19,6 +26,7 @@ void startUp(Engine& e, int hashMB) {
     e.shared.clock = clockMs;
     e.shared.pollInput = [](void* context) { pollInput(*static_cast<Engine*>(context)); };
     e.shared.pollContext = &e;
+    e.shared.output = printedOutput();
     // A GUI may start a game without "ucinewgame": its weakened choices still vary.
     e.shared.gameSeed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     resizeTable(e, hashMB);
@@ -53,7 +61,7 @@ void resizeTable(Engine& e, int megabytes) {
 }
 
 void readingCycle(Engine& e) {
-    while (!e.shared.quit) dispatch(e, nullptr, false);
+    while (!e.shared.quit) dispatch(e, nullptr);
 }
 
 void shutDown(Engine& e) {

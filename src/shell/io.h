@@ -1,5 +1,5 @@
-// What the search needs of the process: output lines and the clock (the input poll reaches
-// it through SearchShared).
+// The process's output and clock. The search reaches neither directly: the engine object
+// hands it the clock and an output that writes through printLine.
 #pragma once
 
 // Formats like printf, writes the line plus a newline and flushes at once.

@@ -1,4 +1,5 @@
 #include "search/tablebase.h"
+#include "shell/bench.h"
 #include "shell/engine.h"
 #include "shell/io.h"
 #include "shell/uci.h"
@@ -80,15 +81,16 @@ int main(int argc, char** argv) {
         printHelp();
         return 0;
     }
-    static Engine engine;  // the helper threads hold it until shutDown
-    startUp(engine, DefaultHashMB);
+    Engine* engine = new Engine();  // the process's one engine: all of its state
+    startUp(*engine, DefaultHashMB);
     // "kestrin bench": the signature search, then exit; testers run it from the command line.
     if (std::strcmp(word, "bench") == 0) {
-        engine.shared.pollInput = nullptr;  // no protocol on the command line: nothing to read
-        benchCommand(engine, 1, nullptr);
+        engine->shared.pollInput = nullptr;  // no protocol on the command line: nothing to read
+        benchCommand(*engine, 1, nullptr);
     } else {
-        readingCycle(engine);
+        readingCycle(*engine);
     }
-    shutDown(engine);
+    shutDown(*engine);  // the helper threads are joined here
+    delete engine;
     return 0;
 }

@@ -1,12 +1,12 @@
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #ifdef _WIN32
 #include <windows.h>
 #elif defined(__EMSCRIPTEN__)
 #include <emscripten/emscripten.h>
 
-#include <cstdlib>
 #include <cstring>
 #endif
 
@@ -15,8 +15,10 @@
 #include "shell/uci.h"
 
 namespace {
-char outputLine[4096 + 1];  // a line, its CR and LF
-int muted = 0;
+
+// Room for every line the search says, and for nearly every other; a longer one is made in
+// memory taken for it, so that no message loses its end.
+constexpr int OutputChars = 4096;
 
 #ifdef _WIN32
 // A console draws what it is given one write at a time, and the C library hands it a line
@@ -46,30 +48,42 @@ void postToHost(const char* line, int length) {
     }, copy);
 }
 #endif
-}  // namespace
 
-void muteOutput(int on) { muted = on; }
-
-void printLine(const char* format, ...) {
-    if (muted) return;
-    va_list args;
-    va_start(args, format);
-    int length = std::vsnprintf(outputLine, sizeof outputLine - 1, format, args);
-    va_end(args);
-    if (length < 0) return;
-    // vsnprintf keeps at most 4095 characters; the newline takes the place of the NUL.
-    if (length > 4095) length = 4095;
-    logOutput(outputLine, length);
+// The whole line, its CR and LF, goes out in one write.
+void writeLine(char* line, int length) {
+    logOutput(line, length);
 #ifdef _WIN32
-    outputLine[length] = '\r';
-    outputLine[length + 1] = '\n';
-    if (writeToConsole(outputLine, length + 2)) return;
+    line[length] = '\r';
+    line[length + 1] = '\n';
+    if (writeToConsole(line, length + 2)) return;
 #endif
 #ifdef __EMSCRIPTEN__
-    postToHost(outputLine, length);
+    postToHost(line, length);
 #else
-    outputLine[length] = '\n';
-    std::fwrite(outputLine, 1, length + 1, stdout);
+    line[length] = '\n';
+    std::fwrite(line, 1, length + 1, stdout);
     std::fflush(stdout);
 #endif
+}
+
+}  // namespace
+
+void printLine(const char* format, ...) {
+    char line[OutputChars + 2];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(line, OutputChars + 1, format, args);
+    va_end(args);
+    if (length >= 0 && length <= OutputChars) {
+        writeLine(line, length);
+    } else if (length > OutputChars) {
+        if (char* longLine = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 2))) {
+            std::vsnprintf(longLine, static_cast<size_t>(length) + 1, format, again);
+            writeLine(longLine, length);
+            std::free(longLine);
+        }
+    }
+    va_end(again);
 }

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/tokenize.h"
 #include "shell/input.h"
 #include "shell/uci.h"
 

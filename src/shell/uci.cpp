@@ -1,27 +1,23 @@
+#include "shell/diagnostics.h"
+#include "shell/bench.h"
 #include "shell/uci.h"
 
 #include <algorithm>
-#include <cctype>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <initializer_list>
 
+#include "board/make.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "eval/eval.h"
-#include "search/history.h"
 #include "search/report.h"
 #include "search/root.h"
 #include "search/shared.h"
-#include "search/strength.h"
-#include "search/tablebase.h"
 #include "search/trans.h"
 #include "search/worker.h"
 #include "shell/engine.h"
 #include "shell/io.h"
-#include "shell/log.h"
-#include "shell/platform.h"
+#include "shell/options.h"
 
 namespace {
 
@@ -29,94 +25,47 @@ using Handler = void (*)(Engine& e, int n, Tokens tokens);
 
 void isReadyCommand(Engine&, int, Tokens) { printLine("readyok"); }
 
-void quitCommand(Engine& e, int, Tokens) {
-    e.shared.stop = 1;
-    e.shared.quit = 1;
-}
-
-void stopSearching(Engine& e, int, Tokens) {
-    e.shared.stop = 1;
-    e.shared.ponder = 0;
-}
-
-void ponderHitSearching(Engine& e, int, Tokens) {
-    if (!e.shared.ponder) return;
-    e.shared.ponder = 0;
-    e.shared.ponderHit = 1;
-}
-
-// A search that ended by itself under "ponder" or "infinite" held its bestmove line back.
-void stopIdle(Engine& e, int n, Tokens tokens) {
-    if (!e.shared.ponder) return;
-    stopSearching(e, n, tokens);
-    printBestMove(mainWorker(e.pool));
-}
-
-void ponderHitIdle(Engine& e, int n, Tokens tokens) {
-    if (!e.shared.ponder) return;
-    ponderHitSearching(e, n, tokens);
-    printBestMove(mainWorker(e.pool));
-}
-
-// The seed of a game's weakened choices: the option's, or the clock's when it is 0, so that
-// game after game differs unless a fixed seed asks for repeats.
-void newGameSeed(Engine& e) {
-    const int fixed = e.shared.options.strength.seed;
-    e.shared.gameSeed = fixed != 0 ? static_cast<uint64_t>(fixed)
-                                   : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-}
-
 // A new game: nothing learnt in the last one may steer this one's searches.
 void newGameCommand(Engine& e, int, Tokens) {
     newGameSeed(e);
     transClear(e.table);
-    for (Worker* w : e.pool.workers) {
-        clearHistory(w->history);
-        clearEvalCaches(w->caches);
-    }
+    // Every search clears the move-ordering history itself; the caches it keeps.
+    for (Worker* w : e.pool.workers) clearEvalCaches(w->caches);
 }
-
-// Each mode's line as it was read, beside its tokens (below): the commands whose arguments
-// are text read it.
-char lineTexts[2][LineChars + 1];
 
 struct Command {
     const char* word;
     int minTokens;
     int maxTokens;
-    Handler normal;     // null: ignored while idle
-    Handler searching;  // null: ignored during a search
+    Handler run;  // null: known, but does nothing
+    // Runs the workers, whose last search's answer goes first if it is held: every search
+    // says its bestmove once, and a walk or the bench cannot lose it.
+    bool needsWorkers;
 };
 
-// "isready" is answered during a search too: a GUI that waits for readyok must not hang.
 constexpr Command commands[] = {
-    {"uci", 1, 1, [](Engine& e, int, Tokens) { uciCommand(e); }, nullptr},
-    {"ucinewgame", 1, 1, newGameCommand, nullptr},
-    {"isready", 1, 1, isReadyCommand, isReadyCommand},
-    {"setoption", 3, MaxTokens, [](Engine& e, int n, Tokens t) { setOptionCommand(e, n, t, lineTexts[0]); }, nullptr},
-    {"position", 2, MaxTokens, [](Engine& e, int n, Tokens t) { positionCommand(e, n, t, lineTexts[0]); }, nullptr},
-    {"go", 1, MaxTokens, goCommand, nullptr},
-    {"ponderhit", 1, 1, ponderHitIdle, ponderHitSearching},
-    {"stop", 1, 1, stopIdle, stopSearching},
-    {"quit", 1, 1, quitCommand, quitCommand},
-    {"eval", 2, 2, evalCommand, nullptr},
-    {"simple", 2, 2, simpleCommand, nullptr},
-    {"complex", 2, 2, complexCommand, nullptr},
-    {"board", 1, 1, boardCommand, nullptr},
-    {"trans", 1, 1, transCommand, nullptr},
-    {"pgo", 2, MaxTokens, [](Engine& e, int n, Tokens t) { pgoCommand(e, n, t, lineTexts[0]); }, nullptr},
-    {"bench", 1, 1, benchCommand, nullptr},
-    {"d", 1, 1, displayCommand, nullptr},
-    {"perft", 2, 2, perftCommand, nullptr},
+    {"uci", 1, 1, [](Engine& e, int, Tokens) { uciCommand(e); }, false},
+    {"ucinewgame", 1, 1, newGameCommand, false},
+    {"isready", 1, 1, isReadyCommand, false},
+    {"setoption", 3, MaxTokens, [](Engine& e, int n, Tokens t) { setOptionCommand(e, n, t, e.line); }, false},
+    {"position", 2, MaxTokens, [](Engine& e, int n, Tokens t) { positionCommand(e, n, t, e.line); }, false},
+    {"go", 1, MaxTokens, goCommand, true},
+    {"ponderhit", 1, 1, [](Engine& e, int, Tokens) { ponderHitCommand(e); }, false},
+    {"stop", 1, 1, [](Engine& e, int, Tokens) { stopCommand(e); }, false},
+    {"quit", 1, 1, [](Engine& e, int, Tokens) { quitCommand(e); }, false},
+    {"eval", 2, 2, evalCommand, true},
+    {"simple", 2, 2, simpleCommand, true},
+    {"complex", 2, 2, complexCommand, true},
+    {"board", 1, 1, boardCommand, false},
+    {"trans", 1, 1, transCommand, false},
+    {"pgo", 2, MaxTokens, [](Engine& e, int n, Tokens t) { pgoCommand(e, n, t, e.line); }, false},
+    {"bench", 1, 1, benchCommand, true},
+    {"d", 1, 1, displayCommand, false},
+    {"perft", 2, 2, perftCommand, true},
     // Protocol words the engine has no use for: known, so not reported as unknown.
-    {"debug", 1, MaxTokens, nullptr, nullptr},
-    {"register", 1, MaxTokens, nullptr, nullptr},
+    {"debug", 1, MaxTokens, nullptr, false},
+    {"register", 1, MaxTokens, nullptr, false},
 };
-
-// One token array per mode: a line read by the poll must not overwrite the "go" line whose
-// search it interrupts. Normal-mode lines nest only through "pgo", which is done with its
-// own tokens and text once the file is open.
-char tokenArrays[2][MaxTokens][TokenSize];
 
 void playMoveTexts(Position& pos, int first, int n, Tokens tokens) {
     for (int i = first; i < n; ++i) {
@@ -130,116 +79,10 @@ void playMoveTexts(Position& pos, int first, int n, Tokens tokens) {
     }
 }
 
-int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
-
-// Option names are matched without regard to case, as the protocol asks.
-int namesEqual(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return 0;
-    return *a == *b;
-}
-
-enum class OptionType { Spin, Check, Button, String };
-
-struct Option {
-    const char* name;
-    OptionType type;
-    int defaultValue;
-    int min;
-    int max;
-    void (*apply)(Engine& e, int value);  // spin, check, button
-    // A string option takes the value's text as it stands (the view lasts only for the call).
-    void (*applyText)(Engine& e, std::string_view text) = nullptr;
-    const char* defaultText = "";
-    bool needsTables = false;  // announced and set only in a build that can load tables
-};
-
-void setThreads(Engine& e, int n) {
-    const int made = setThreadCount(e.pool, e.shared, n);
-    if (made < n) printLine("info string only %d of %d threads could be made", made, n);
-}
-
-void reportChess960Rights(int dropped) {
-    if (dropped) printLine("info string castling rights dropped: %d of them need UCI_Chess960", dropped);
-}
-
-// Castling's notation in FENs and move texts; the game position carries it, so every position
-// set up afterwards and every search copied from it reads and writes that way. Rights that
-// only Chess960 notation names go when it is switched off, as a FEN read without it drops them.
-void setChess960(Engine& e, int on) {
-    e.game.chess960 = on != 0;
-    if (!on) reportChess960Rights(dropChess960Rights(e.game));
-}
-
-// The folders of SyzygyPath loaded at once, or none: a bad folder or file loads nothing and
-// the engine plays on without tables.
-void setSyzygyPath(Engine& e, std::string_view text) {
-    TablebaseOptions& tb = e.shared.options.tb;
-    const bool none = text.empty() || text == "<empty>";
-    const TbLoadResult r = loadTablebases(none ? std::string_view{} : text);
-    tb.largest = r.code == TbLoadCode::Loaded ? r.largest : 0;
-    tb.probeMen = std::min(tb.largest, tb.probeLimit);
-    if (r.code == TbLoadCode::Loaded)
-        printLine("info string found %d tablebases up to %d men%s", r.tables, r.largest, r.detail);
-    else if (r.code != TbLoadCode::Unloaded)
-        printLine("info string %s; no tablebases loaded", r.detail);
-}
-
-void setSyzygyProbeLimit(Engine& e, int men) {
-    TablebaseOptions& tb = e.shared.options.tb;
-    tb.probeLimit = men;
-    tb.probeMen = std::min(tb.largest, men);
-}
-
-// Announced by "uci" in this order, with their defaults (the values a GUI resets to).
-const Option options[] = {
-    {"Hash", OptionType::Spin, DefaultHashMB, MinHashMB, std::min(HashLimitMB, MaxHashMB),
-     [](Engine& e, int mb) { resizeTable(e, clamp(mb, MinHashMB, shellLimits.hashMB)); }},
-    {"Moves", OptionType::Spin, DefaultMoves, 20, 30, [](Engine& e, int moves) { e.shared.options.moves = moves; }},
-    {"Clear Hash", OptionType::Button, 0, 0, 0, [](Engine& e, int) { transClear(e.table); }},
-    // Announced so that GUIs let the engine ponder; the search needs nothing of it.
-    {"Ponder", OptionType::Check, 0, 0, 1, [](Engine&, int) {}},
-    {"Move Overhead", OptionType::Spin, DefaultMoveOverhead, 0, 5000,
-     [](Engine& e, int ms) { e.shared.options.moveOverhead = ms; }},
-    {"Threads", OptionType::Spin, 1, 1, threadLimit(), setThreads},
-    {"MultiPV", OptionType::Spin, 1, 1, MaxMoves, [](Engine& e, int lines) { e.shared.options.multiPV = lines; }},
-    {"UCI_Chess960", OptionType::Check, 0, 0, 1, setChess960},
-    {"SyzygyPath", OptionType::String, 0, 0, 0, nullptr, setSyzygyPath, "", true},
-    {"SyzygyProbeDepth", OptionType::Spin, 1, 1, 100, [](Engine& e, int plies) { e.shared.options.tb.probeDepth = plies; },
-     nullptr, "", true},
-    {"Syzygy50MoveRule", OptionType::Check, 1, 0, 1, [](Engine& e, int on) { e.shared.options.tb.rule50 = on != 0; },
-     nullptr, "", true},
-    {"SyzygyProbeLimit", OptionType::Spin, 7, 0, 7, setSyzygyProbeLimit, nullptr, "", true},
-    {"UCI_LimitStrength", OptionType::Check, 0, 0, 1, [](Engine& e, int on) { e.shared.options.strength.limit = on != 0; }},
-    {"UCI_Elo", OptionType::Spin, MinElo, MinElo, TopElo, [](Engine& e, int elo) { e.shared.options.strength.elo = elo; }},
-    {"Skill Level", OptionType::Spin, FullSkill, 0, FullSkill,
-     [](Engine& e, int skill) { e.shared.options.strength.skill = skill; }},
-    // Takes effect at once, as a new game would.
-    {"Strength Seed", OptionType::Spin, 0, 0, 1000000000,
-     [](Engine& e, int seed) {
-         e.shared.options.strength.seed = seed;
-         newGameSeed(e);
-     }},
-    {"UCI_ShowWDL", OptionType::Check, 0, 0, 1, [](Engine& e, int on) { e.shared.options.showWdl = on != 0; }},
-#ifndef __EMSCRIPTEN__  // a wasm engine has no file of the user's to write to
-    {"Debug Log File", OptionType::String, 0, 0, 0, nullptr, [](Engine&, std::string_view path) {
-         if (shellLimits.debugLog) setDebugLog(path);
-     }},
-#endif
-};
-
-bool offered(const Option& o) { return !o.needsTables || tablebasesBuiltIn(); }
-
 int isGoKeyword(const char* t) {
     for (const char* k : {"infinite", "ponder", "depth", "wtime", "btime", "winc", "binc", "movestogo", "movetime",
                           "nodes", "mate", "searchmoves"})
         if (tokenEquals(t, k)) return 1;
-    return 0;
-}
-
-int hasSearchMoves(int n, const char (*tokens)[TokenSize]) {
-    for (int i = 1; i < n; ++i)
-        if (tokenEquals(tokens[i], "searchmoves")) return 1;
     return 0;
 }
 
@@ -253,6 +96,7 @@ void parseGo(Position& pos, int n, const char (*tokens)[TokenSize], GoRequest& r
     for (int i = 1; i < n; ++i) {
         const char* t = tokens[i];
         if (tokenEquals(t, "searchmoves")) {
+            request.searchMovesAsked = true;
             request.searchMoveCount = 0;
             for (; i + 1 < n && !isGoKeyword(tokens[i + 1]); ++i) {
                 const Move m = parseMoveText(pos, tokens[i + 1]);
@@ -283,82 +127,29 @@ void parseGo(Position& pos, int n, const char (*tokens)[TokenSize], GoRequest& r
     }
 }
 
-namespace {
-
-// Values no search can keep as they stand, read the way clients mean them; each said once.
-void repairGo(GoRequest& r) {
-    if (given(r.depth) && r.depth < 1) {
-        printLine("info string depth %d is below 1: searching depth 1", r.depth);
-        r.depth = 1;
-    }
-    if (given(r.nodes) && r.nodes < 1) {
-        printLine("info string nodes %d is below 1: searching 1 node", r.nodes);
-        r.nodes = 1;
-    }
-    if (given(r.mate) && r.mate < 1) {
-        printLine("info string mate %d is below 1: ignored", r.mate);
-        r.mate = NotGiven;
-    }
-    // Without any limit the search runs until "stop", as every client expects of a bare "go".
-    const bool limited = given(r.depth) || given(r.nodes) || given(r.mate) || given(r.wtime) || given(r.btime) ||
-                         given(r.movetime) || r.ponder;
-    if (!limited) r.infinite = true;
-}
-
-}  // namespace
-
 void goCommand(Engine& e, int n, Tokens tokens) {
     GoRequest request;
     parseGo(e.game, n, tokens, request);
-    repairGo(request);
-    if (request.searchMoveCount == 0 && hasSearchMoves(n, tokens))
-        printLine("info string no legal move among searchmoves: searching every move");
-    // A harness's bound on "go": never deeper than it allows nor than the line asked.
-    if (shellLimits.goDepth > 0 && (!given(request.depth) || request.depth > shellLimits.goDepth))
-        request.depth = shellLimits.goDepth;
+    request.depthCap = e.limits.goDepth;
     runSearch(e.pool, e.shared, e.game, request);
 }
 
-int dispatch(Engine& e, std::FILE* file, bool duringSearch) {
-    char (*tokens)[TokenSize] = tokenArrays[duringSearch ? 1 : 0];
-    int n = readLine(file, lineTexts[duringSearch ? 1 : 0], tokens);
+int dispatch(Engine& e, std::FILE* file) {
+    const int n = !file && takeFromInbox(e) ? tokenize(e.line, e.tokens) : readLine(file, e.line, e.tokens);
     if (n < 0) {
-        // End of standard input: nobody can send "quit" any more.
-        if (!file) quitCommand(e, 0, tokens);
+        if (!file) endOfInput(e);
         return n;
     }
     if (n == 0) return 0;
     for (const Command& c : commands) {
-        if (!tokenEquals(tokens[0], c.word)) continue;
-        Handler h = duringSearch ? c.searching : c.normal;
-        if (!h || n < c.minTokens || n > c.maxTokens) return n;
-        h(e, n, tokens);
+        if (!tokenEquals(e.tokens[0], c.word)) continue;
+        if (!c.run || n < c.minTokens || n > c.maxTokens) return n;
+        if (c.needsWorkers) endHold(e.shared);
+        c.run(e, n, e.tokens);
         return n;
     }
-    printLine("info string unknown command: %s", tokens[0]);
+    printLine("info string unknown command: %s", e.tokens[0]);
     return n;
-}
-
-void uciCommand(Engine& e) {
-    e.shared.options.uciMode = true;
-    printLine("id name %s", EngineName);
-    printLine("id author %s", EngineAuthor);
-    for (const Option& o : options) {
-        if (!offered(o)) continue;
-        switch (o.type) {
-        case OptionType::Spin:
-            printLine("option name %s type spin default %d min %d max %d", o.name, o.defaultValue, o.min, o.max);
-            break;
-        case OptionType::Check:
-            printLine("option name %s type check default %s", o.name, o.defaultValue ? "true" : "false");
-            break;
-        case OptionType::Button: printLine("option name %s type button", o.name); break;
-        case OptionType::String:
-            printLine("option name %s type string default %s", o.name, *o.defaultText ? o.defaultText : "<empty>");
-            break;
-        }
-    }
-    printLine("uciok");
 }
 
 void positionCommand(Engine& e, int n, Tokens tokens, const char* line) {
@@ -366,7 +157,6 @@ void positionCommand(Engine& e, int n, Tokens tokens, const char* line) {
     if (tokenEquals(tokens[1], "startpos")) {
         setStartPosition(pos);
         rebuildPosition(pos);
-        clearHistory(mainWorker(e.pool).history);
         if (n >= 4 && tokenEquals(tokens[2], "moves")) playMoveTexts(pos, 3, n, tokens);
     } else if (tokenEquals(tokens[1], "fen")) {
         int movesSlot = 2;
@@ -374,57 +164,14 @@ void positionCommand(Engine& e, int n, Tokens tokens, const char* line) {
         // The FEN is the text between "fen" and "moves"; an impossible position is refused whole.
         const std::string_view fen = textAfterToken(line, 1, movesSlot < n ? movesSlot : -1);
         int chess960Rights = 0;
-        if (!parseFen(pos, fen, &chess960Rights)) {
+        bool countersUnread = false;
+        if (!parseFen(pos, fen, &chess960Rights, &countersUnread)) {
             printLine("info string invalid fen: %.*s", static_cast<int>(fen.size()), fen.data());
             return;
         }
         reportChess960Rights(chess960Rights);
-        clearHistory(mainWorker(e.pool).history);
+        if (countersUnread)
+            printLine("info string move counters that are not counts: read as %d %d", pos.rule50moves, pos.fullMove);
         if (movesSlot < n) playMoveTexts(pos, movesSlot + 1, n, tokens);
     }
-}
-
-// "setoption name N... [value V]": the name is every token up to "value", the value the text
-// after it.
-int readOptionSetting(int n, const char (*tokens)[TokenSize], const char* line, OptionSetting& setting) {
-    if (n < 3 || !tokenEquals(tokens[1], "name")) return 0;
-    int valueSlot = 2;
-    while (valueSlot < n && !tokenEquals(tokens[valueSlot], "value")) ++valueSlot;
-    if (valueSlot == 2) return 0;
-    setting.name[0] = '\0';
-    for (int i = 2; i < valueSlot; ++i) {
-        if (std::strlen(setting.name) + std::strlen(tokens[i]) + 2 > sizeof setting.name) return 0;  // no option is this long
-        if (i > 2) std::strcat(setting.name, " ");
-        std::strcat(setting.name, tokens[i]);
-    }
-    setting.hasValue = valueSlot < n;
-    setting.valueTokens = setting.hasValue ? n - valueSlot - 1 : 0;
-    setting.value = textAfterToken(line, valueSlot);
-    return 1;
-}
-
-// A value other than one token does nothing to an option that is not a string: a spin reads
-// one number, a check one word.
-void setOptionCommand(Engine& e, int n, Tokens tokens, const char* line) {
-    OptionSetting setting;
-    if (!readOptionSetting(n, tokens, line, setting)) return;
-    for (const Option& o : options) {
-        if (!offered(o) || !namesEqual(setting.name, o.name)) continue;
-        if (o.type != OptionType::String && setting.hasValue && setting.valueTokens != 1) return;
-        const char* word = tokens[n - 1];  // with a value of one token, that token
-        switch (o.type) {
-        case OptionType::Button: o.apply(e, 0); break;
-        case OptionType::Check:
-            if (setting.hasValue) o.apply(e, namesEqual(word, "true") ? 1 : 0);
-            break;
-        case OptionType::Spin:
-            if (setting.hasValue) o.apply(e, clamp(tokenValue(word), o.min, o.max));
-            break;
-        case OptionType::String:
-            if (setting.hasValue) o.applyText(e, setting.value);
-            break;
-        }
-        return;
-    }
-    printLine("info string unknown option: %s", setting.name);
 }

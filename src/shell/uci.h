@@ -1,12 +1,13 @@
-// Command lines: tokenizer, line reader, dispatcher and the command handlers.
+// Command lines: the dispatcher, the engine's name and option defaults, and the "go" and
+// "position" commands.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
 
-#include "search/limits.h"  // GoRequest
-#include "shell/input.h"     // LineChars
+#include "search/limits.h"    // GoRequest
+#include "shell/tokenize.h"  // Tokens
 
 struct Engine;
 struct Position;
@@ -26,81 +27,15 @@ constexpr int HashLimitMB = 65536;
 constexpr int DefaultMoves = 25;
 constexpr int DefaultMoveOverhead = 10;
 
-// A line yields at most MaxTokens tokens of at most TokenSize - 1 characters: as many as the
-// longest line can hold, so a GUI's long move list is read whole.
-constexpr int MaxTokens = LineChars / 2 + 1;
-constexpr int TokenSize = 64;
-
-// 1 if the two strings are identical (case-sensitive), else 0: all keyword matching.
-int tokenEquals(const char* a, const char* b);
-// Integer value of a token as the C library reads it, clamped to the int range so that no
-// later product of it overflows.
-int tokenValue(const char* token);
-
-// Splits text at spaces, "/", tabs and newlines into tokens (longer tokens are cut to 63
-// characters, tokens after the MaxTokens-th are dropped); returns their number.
-int tokenize(const char* text, char (*tokens)[TokenSize]);
-
-// The text of a line after its token `slot`, up to its token `endSlot` (-1: to the end of the
-// line), without the blanks around it: for arguments that are text rather than words (a FEN,
-// a file name, an option value), which keep their slashes, inner spaces and length. Empty
-// when the line has no token `slot`.
-std::string_view textAfterToken(const char* text, int slot, int endSlot = -1);
-
-// Reads one line from a command file, or from standard input when file is null, into line
-// (room for LineChars + 1, where it stays for the command's text arguments) and tokenizes it.
-// Returns the token count, -1 at end of input (line and slot 0 are then empty).
-int readLine(std::FILE* file, char* line, char (*tokens)[TokenSize]);
-
-// Reads one line and runs its command: the normal mode while idle, the search mode
-// (duringSearch) from the input poll. End of standard input ends the engine as "quit"
-// does. Returns the token count of the line, -1 at the end of its source.
-int dispatch(Engine& e, std::FILE* file, bool duringSearch);
-// The search's input poll: dispatches the waiting lines in the search mode.
-void pollInput(Engine& e);
-
-// Drops every line printLine is given while on (the bench's searches speak through it).
-void muteOutput(int on);
-
-// The bench: positions searched to a fixed depth, one after the other, each from a new game.
-struct BenchCase {
-    const char* fen;
-    int depth;
-};
-constexpr int BenchHashMB = 16;
-int benchCaseCount();
-const BenchCase& benchCase(int i);
-// One position's search; its node count (the Position is the case's afterwards).
-uint64_t benchSearch(Engine& e, const BenchCase& c);
+// Reads one line into e.line and e.tokens and runs its command: from a command file, or else
+// from the inbox and then standard input. End of standard input ends the engine as "stop"
+// and "quit" do. Returns the token count of the line, -1 at the end of its source.
+int dispatch(Engine& e, std::FILE* file);
 
 // The "go" line as a request for the search from the game position (for "searchmoves").
 void parseGo(Position& game, int n, const char (*tokens)[TokenSize], GoRequest& request);
 
-// What a "setoption" line asks: the option's name, its words joined by single spaces, and
-// the value, the text after "value" to the end of the line.
-struct OptionSetting {
-    char name[256];
-    int hasValue;             // the line has the word "value"
-    int valueTokens;          // the tokens after "value": a number or word is one token
-    std::string_view value;   // into the line
-};
-// 0 when the line names no option: no "name" in slot 1, no word before "value", or a name
-// longer than any option's.
-int readOptionSetting(int n, const char (*tokens)[TokenSize], const char* line, OptionSetting& setting);
-
-// Command handlers, called with the engine and the line's token count and tokens, and those
-// whose arguments are text with the line itself.
-using Tokens = const char (*)[TokenSize];
+// The protocol's handlers of "go" and "position" (the others are the options', the
+// diagnostics' and the bench's, in their own headers).
 void goCommand(Engine& e, int n, Tokens tokens);
-void uciCommand(Engine& e);
 void positionCommand(Engine& e, int n, Tokens tokens, const char* line);
-void setOptionCommand(Engine& e, int n, Tokens tokens, const char* line);
-void evalCommand(Engine& e, int n, Tokens tokens);
-void simpleCommand(Engine& e, int n, Tokens tokens);
-void complexCommand(Engine& e, int n, Tokens tokens);
-void boardCommand(Engine& e, int n, Tokens tokens);
-void transCommand(Engine& e, int n, Tokens tokens);
-void pgoCommand(Engine& e, int n, Tokens tokens, const char* line);
-void benchCommand(Engine& e, int n, Tokens tokens);
-void displayCommand(Engine& e, int n, Tokens tokens);
-void perftCommand(Engine& e, int n, Tokens tokens);

@@ -231,18 +231,16 @@ TEST(ParseFen, OutOfChess960OnlyTheRightsOfChessAreKept) {
     EXPECT_GT(dropped, 0);
 }
 
-TEST(ParseFen, SideToMove) {
-    setFen("4k3/8/8/8/8/8/8/4K3 b - - 0 1");
-    EXPECT_EQ(pos.turn, Black);
-    setFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-    EXPECT_EQ(pos.turn, White);
-    setFen("4k3/8/8/8/8/8/8/4K3 x - - 0 1");  // neither letter: the side stays
-    EXPECT_EQ(pos.turn, White);
-    setFen("4k3/8/8/8/8/8/8/4K3 b - - 0 1");
-    setFen("4k3/8/8/8/8/8/8/4K3 - - - 0 1");
-    EXPECT_EQ(pos.turn, Black);
-    setFen("4k3/8/8/8/8/8/8/4K3 bw - - 0 1");  // the last letter decides
-    EXPECT_EQ(pos.turn, White);
+TEST(ParseFen, SideToMoveIsWOrB) {
+    for (const char* side : {"b", "w"}) {
+        EXPECT_EQ(readFen(std::string("4k3/8/8/8/8/8/8/4K3 ") + side + " - - 0 1"), 1) << side;
+        EXPECT_EQ(pos.turn, side[0] == 'w' ? White : Black);
+    }
+    // Anything else names no side: the text is no FEN, and pos stays as it was.
+    for (const char* side : {"x", "-", "bw", "W", "B", "white", "ww"}) {
+        EXPECT_EQ(readFen(std::string("4k3/8/8/8/8/8/8/4K3 ") + side + " - - 0 1"), 0) << side;
+        EXPECT_EQ(pos.turn, White) << side;
+    }
 }
 
 TEST(ParseFen, EnpassantSquareOnlyBehindAPawnThatJustMadeItsDoubleStep) {
@@ -339,15 +337,16 @@ TEST(ParseFen, ClocksAndSpacing) {
     struct Case {
         const char* fen;
         int turn, rule50, fullMove;
+        bool unread = false;  // a counter that is not a count was there
     } cases[] = {
         {"4k3/8/8/8/8/8/8/4K3 b - - 12 40", Black, 12, 40},
         {"4k3/8/8/8/8/8/8/4K3 w - -", White, 0, 1},                  // no clocks
         {"4k3/8/8/8/8/8/8/4K3 w - - 7", White, 7, 1},
         {"4k3/8/8/8/8/8/8/4K3 w - - 150 3", White, 100, 3},          // the fifty-move rule's reach
-        {"4k3/8/8/8/8/8/8/4K3 w - - x7 3", White, 0, 3},             // not numbers: not read
-        {"4k3/8/8/8/8/8/8/4K3 w - - 7 4O", White, 7, 1},
-        {"4k3/8/8/8/8/8/8/4K3 w - - -5 -3", White, 0, 1},
-        {"4k3/8/8/8/8/8/8/4K3 w - - +5 +3", White, 0, 1},
+        {"4k3/8/8/8/8/8/8/4K3 w - - x7 3", White, 0, 3, true},             // not numbers: not read
+        {"4k3/8/8/8/8/8/8/4K3 w - - 7 4O", White, 7, 1, true},
+        {"4k3/8/8/8/8/8/8/4K3 w - - -5 -3", White, 0, 1, true},
+        {"4k3/8/8/8/8/8/8/4K3 w - - +5 +3", White, 0, 1, true},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", White, 0, 1},              // move numbers start at 1
         {"4k3/8/8/8/8/8/8/4K3 w - - 5 99999999999", White, 5, INT_MAX},
         {"4k3/8/8/8/8/8/8/4K3 w - - 5 40 9 9 junk", White, 5, 40},   // nothing after the move number
@@ -360,7 +359,9 @@ TEST(ParseFen, ClocksAndSpacing) {
     std::memcpy(board, pos.board, sizeof board);
     for (const Case& c : cases) {
         pos.rule50moves = pos.fullMove = 77;
-        setFen(c.fen);
+        bool unread = !c.unread;
+        EXPECT_EQ(parseFen(pos, c.fen, nullptr, &unread), 1) << c.fen;
+        EXPECT_EQ(unread, c.unread) << c.fen;
         EXPECT_EQ(std::memcmp(board, pos.board, sizeof board), 0) << c.fen;
         EXPECT_EQ(pos.turn, c.turn) << c.fen;
         EXPECT_EQ(pos.rule50moves, c.rule50) << c.fen;

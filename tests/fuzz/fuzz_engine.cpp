@@ -1,6 +1,6 @@
 // libFuzzer target: every input is the whole standard input of one engine run. It goes
-// through the real line reader, tokenizer and dispatcher (normal mode from the reading
-// cycle, search mode from the poll), so positions, move lists, options, the diagnostic
+// through the real line reader, tokenizer and dispatcher (from the reading cycle, and the
+// poll of every search and walk), so positions, move lists, options, the diagnostic
 // commands, "pgo" and "go" all see arbitrary bytes. Nothing is filtered.
 //
 // Per input: descriptor 0 is a memory file holding the bytes, the engine is put back into
@@ -13,7 +13,7 @@
 // Bounds that keep one input quick, none of which rejects any text:
 //  - walks ("eval", "simple", "complex") go at most 2 plies deep;
 //  - "Hash" gets at most 16 MB (the table starts at 16 MB);
-//  - "go" searches at most 3 plies (shellLimits.goDepth bounds the request);
+//  - "go" searches at most 3 plies (the engine's limits.goDepth bounds the request);
 //  - "Debug Log File" opens no file (an input could name any file of the machine);
 //  - a search, a walk or the bench reads the rest of the input at its first poll, finds its
 //    end there and stops, so each of them, "infinite" and "ponder" too, ends at its first poll; the link
@@ -265,10 +265,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     if (null < 0 || input < 0 || dup2(null, 1) != 1 || dup2(input, 0) != 0) std::abort();
     close(null);
     close(input);
-    shellLimits.walkDepth = FuzzWalkDepth;
-    shellLimits.hashMB = FuzzHashMB;
-    shellLimits.goDepth = FuzzGoDepth;
-    shellLimits.debugLog = false;
+    engine.limits.walkDepth = FuzzWalkDepth;
+    engine.limits.hashMB = FuzzHashMB;
+    engine.limits.goDepth = FuzzGoDepth;
+    engine.limits.debugLog = false;
     startUp(engine, FuzzHashMB);
     startDir = open(".", O_RDONLY | O_DIRECTORY);
     if (startDir < 0) std::abort();

@@ -24,7 +24,7 @@ void readGoLimits(const std::string& line) { readGoLimits(testShared(), static_c
 template <Colour Us> void runDriver(const std::string& line) {
     static Position root;
     root = pos;
-    beginSearch(testEngine().pool, testShared(), root, goRequest(line), 1);
+    beginSearch(testEngine().pool, testShared(), root, goRequest(line));
     mainWorker().pollCountdown = INT_MAX;
     deepen<Us>(mainWorker());
 }
@@ -133,7 +133,7 @@ TEST(GoLimits, ParametersBecomeLimits) {
         if (c.depthLimited) {
             EXPECT_EQ(st.maxDepth, c.maxDepth) << c.line;
         }
-        EXPECT_EQ(testShared().ponder, c.ponder) << c.line;
+        EXPECT_EQ(testShared().holdBestMove, c.ponder) << c.line;
         EXPECT_EQ(st.nodeLimit, c.nodeLimit) << c.line;
         EXPECT_EQ(testShared().stop, 0) << c.line;
     }
@@ -160,7 +160,7 @@ TEST(GoLimits, HugeClocksDoNotWrap) {
 TEST_F(FakeClock, EndOfIterationDepthRule) {
     SearchShared& sh = testShared();
     SearchLimits& st = sh.limits;
-    const int scores[2] = {0, 0};
+    const RootMove scores[2] = {};
     st.depthLimited = 1;
     st.maxDepth = 3;
     EXPECT_EQ(endOfIteration(mainWorker(), 2, 2, scores), 0);
@@ -168,17 +168,17 @@ TEST_F(FakeClock, EndOfIterationDepthRule) {
     EXPECT_EQ(endOfIteration(mainWorker(), 3, 2, scores), 1);
     EXPECT_EQ(sh.stop, 1);
     sh.stop = 0;
-    sh.ponder = 1;
+    sh.holdBestMove = 1;
     EXPECT_EQ(endOfIteration(mainWorker(), 5, 2, scores), 0);
 }
 
 TEST_F(FakeClock, EndOfIterationEasyMoveAndBookkeeping) {
-    int scores[3] = {300, 151, 0};
+    RootMove scores[3] = {{NoMove, 300}, {NoMove, 151}, {NoMove, 0}};
     mainWorker().bestScore = 300;
     EXPECT_EQ(endOfIteration(mainWorker(), 1, 2, scores), 0);
     EXPECT_EQ(mainWorker().easyMove, 0);
     EXPECT_EQ(mainWorker().lastBestScore, 300);
-    scores[1] = 150;
+    scores[1].score = 150;
     EXPECT_EQ(endOfIteration(mainWorker(), 1, 2, scores), 0);
     EXPECT_EQ(mainWorker().easyMove, 1);
     mainWorker().easyMove = 0;
@@ -208,7 +208,7 @@ TEST_F(FakeClock, EndOfIterationTimeRules) {
         {999, 0, 0, 1, 0, 0}, {1000, 0, 0, 1, 0, 1}, {5000, 0, 1, 1, 0, 0}, {5000, 0, 1, 0, 0, 0},
         {5000, 1, 0, 0, 1, 0},
     };
-    const int scores[2] = {0, 0};
+    const RootMove scores[2] = {};
     for (const Case& c : cases) {
         SetUp();
         SearchShared& sh = testShared();
@@ -221,7 +221,7 @@ TEST_F(FakeClock, EndOfIterationTimeRules) {
         mainWorker().easyMove = c.easyMove;
         mainWorker().scoreDrop = c.scoreDrop;  // becomes lastScoreDrop in iteration 2
         mainWorker().rootFailHigh = c.rootFailHigh;
-        sh.ponder = c.ponder;
+        sh.holdBestMove = c.ponder;
         EXPECT_EQ(endOfIteration(mainWorker(), 2, 2, scores), c.stop) << "elapsed " << c.elapsed;
         EXPECT_EQ(sh.stop, c.stop) << "elapsed " << c.elapsed;
     }
@@ -252,7 +252,7 @@ TEST_F(FakeClock, PollRules) {
         mainWorker().scoreDrop = c.scoreDrop;
         mainWorker().lastScoreDrop = c.lastScoreDrop;
         mainWorker().rootMoveIndex = c.rootMoveIndex;
-        sh.ponder = c.ponder;
+        sh.holdBestMove = c.ponder;
         sh.ponderHit = c.ponderHit;
         applyPollStopRules(mainWorker(), c.elapsed);
         EXPECT_EQ(sh.stop, c.stop) << "elapsed " << c.elapsed << " iteration " << c.iteration;

@@ -526,6 +526,19 @@ TEST(ClientProtocol, LineStopsAtARepetitionAndGivesNoPonderMove) {
     EXPECT_TRUE(startsWith(lines.back(), "bestmove a8a7 ponder ")) << lines.back();
 }
 
+TEST(ClientProtocol, TheLineIsWalkedPastItsCut) {
+    // The depth-6 line ends at a repetition after c2d1; walking it on (h5g4 and what follows)
+    // reorders the piece lists, and the rest of the search's move orders with them.
+    EngineProcess engine;
+    start(engine);
+    const std::string game = "position fen rnbqkbnr/pppppppp/8/8/8/1P6/P1PPPPPP/RNBQKBNR b KQkq - 0 1 moves f7f5 e2e4 "
+                             "b8c6 e1e2 h7h5 e4e5 d7d6 c2c3 h8h7";
+    search(engine, {"setoption name Hash value 32", game, "go depth 4"});
+    const FinalLine f = finalLineOf(search(engine, {game + " g2g4 e8d7", "go depth 6"}));
+    EXPECT_EQ(f.value.at("pv"), "d1c2 d7e8 c2d1");
+    EXPECT_EQ(f.value.at("nodes"), "46047");
+}
+
 TEST(AnalysisProtocol, SearchMovesRestrictsTheRoot) {
     EngineProcess engine;
     start(engine);

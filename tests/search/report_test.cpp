@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "search/search_env.h"
 
@@ -78,27 +80,100 @@ TEST_F(Report, CurrMoveOnlyUnderUciAfterTheFirstSecond) {
     EXPECT_EQ(out, "info depth 3 nodes 2002 nps 2000 currmove e2e4 currmovenumber 7\n");
 }
 
-TEST_F(Report, BestMoveCarriesThePonderMoveWhenThereIsOne) {
+// The search's lines as an output collects them, without a pipe.
+struct Collected {
+    std::vector<std::string> lines;
+};
+void collect(void* to, const char* text) { static_cast<Collected*>(to)->lines.push_back(text); }
+void collectNote(void* to, const char* text) { static_cast<Collected*>(to)->lines.push_back(std::string("note ") + text); }
+
+class Answer : public Report {
+protected:
+    void SetUp() override {
+        Report::SetUp();
+        testShared().output = SearchOutput{&got, collect, collect, collectNote};
+        testShared().answerHeld = false;
+    }
+    void TearDown() override {
+        testShared().output = printedOutput();
+        testShared().answerHeld = false;
+        Report::TearDown();
+    }
+    Collected got;
+};
+
+TEST_F(Answer, BestMoveCarriesThePonderMoveWhenThereIsOne) {
     const Move line[2] = {makeMoveWord(D4, D2, Pawn), makeMoveWord(D5, D7, Pawn)};
-    testing::internal::CaptureStdout();
     mainWorker().bestMove = NoMove;
-    printBestMove(mainWorker());
+    answerSearch(mainWorker());
     mainWorker().bestMove = line[0];
-    printBestMove(mainWorker());  // nothing stored after it: no ponder move
+    answerSearch(mainWorker());  // nothing stored after it: no ponder move
     storeLine<White>(line, 2);
-    printBestMove(mainWorker());
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "bestmove 0000\nbestmove d2d4\nbestmove d2d4 ponder d7d5\n");
+    answerSearch(mainWorker());
+    reportInfoString(testShared(), "nodes %d", 12);
+    EXPECT_EQ(got.lines, (std::vector<std::string>{"bestmove 0000", "bestmove d2d4", "bestmove d2d4 ponder d7d5",
+                                                   "note nodes 12"}));
 }
 
-TEST_F(Report, BestMoveOfAnotherPositionIsPrintedWithoutReadingOn) {
-    // A held-back bestmove asked for after the position changed: no PV is read from a move
-    // that does not fit the board.
+TEST_F(Answer, HeldUntilTheHoldEndsAndSaidOnce) {
+    mainWorker().bestMove = makeMoveWord(E4, E2, Pawn);
+    for (int quit = 0; quit < 2; ++quit) {
+        got.lines.clear();
+        testShared().holdBestMove = 1;
+        answerSearch(mainWorker());
+        EXPECT_TRUE(got.lines.empty());
+        mainWorker().bestMove = makeMoveWord(D4, D2, Pawn);  // what a later walk may leave: the text is kept
+        if (quit) dropHeldAnswer(testShared());
+        endHold(testShared());
+        endHold(testShared());
+        EXPECT_EQ(got.lines, quit ? std::vector<std::string>{} : std::vector<std::string>{"bestmove e2e4"});
+        EXPECT_EQ(testShared().holdBestMove, 0);
+        mainWorker().bestMove = makeMoveWord(E4, E2, Pawn);
+    }
+}
+
+TEST_F(Answer, TheBenchSaysNothing) {
+    testShared().limits.bench = true;
+    mainWorker().bestMove = makeMoveWord(E4, E2, Pawn);
+    answerSearch(mainWorker());
+    reportInfoString(testShared(), "time %d", 1);
+    printFinalLine(mainWorker());
+    EXPECT_TRUE(got.lines.empty());
+    testShared().limits.bench = false;
+    printFinalLine(mainWorker());
+    EXPECT_EQ(got.lines.size(), 1u);
+}
+
+TEST_F(Answer, TheDriverSaysOneBestmoveLastOrHoldsIt) {
+    const auto bestmoves = [&] {
+        return std::count_if(got.lines.begin(), got.lines.end(), [](const std::string& l) { return l.rfind("bestmove", 0) == 0; });
+    };
+    const Position root = pos;  // the start position; the driver searches a copy of it
+    GoRequest request;
+    request.depth = 5;
+    runSearch(testEngine().pool, testShared(), root, request);
+    ASSERT_FALSE(got.lines.empty());
+    EXPECT_EQ(bestmoves(), 1);
+    EXPECT_EQ(got.lines.back().rfind("bestmove ", 0), 0u);
+    EXPECT_GE(std::count_if(got.lines.begin(), got.lines.end(), [](const std::string& l) { return l.rfind("info depth 5 ", 0) == 0; }), 1);
+    // Pondering under a node limit: the limit ends the search, the answer waits for the hold's end.
+    got.lines.clear();
+    request = GoRequest{};
+    request.ponder = true;
+    request.nodes = 2000;
+    runSearch(testEngine().pool, testShared(), root, request);
+    EXPECT_EQ(bestmoves(), 0);
+    endHold(testShared());
+    EXPECT_EQ(bestmoves(), 1);
+    EXPECT_EQ(got.lines.back().rfind("bestmove ", 0), 0u);
+}
+
+TEST_F(Answer, BestMoveOfAnotherPositionIsSaidWithoutReadingOn) {
+    // A move that does not fit the board: no PV is read from it.
     mainWorker().bestMove = makeMoveWord(E5, E7, Pawn);  // a black move, White to move
     const HashKey before = positionKey(pos);
-    testing::internal::CaptureStdout();
-    printBestMove(mainWorker());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "bestmove e7e5\n");
+    answerSearch(mainWorker());
+    EXPECT_EQ(got.lines, std::vector<std::string>{"bestmove e7e5"});
     EXPECT_EQ(positionKey(pos), before);
 }
 

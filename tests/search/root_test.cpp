@@ -93,39 +93,58 @@ TEST(Root, PassedPawnMoves) {
 // White wins the black queen with Qxd5; Kb1 instead loses its own.
 constexpr const char* QueenFen = "k7/8/8/3q4/8/8/8/K2Q4 w - -";
 
+// The root list of the position: its moves, their keys 0.
+RootMoves rootList() {
+    Move moves[MaxMoves];
+    RootMoves list;
+    list.count = generateRootMoves<White>(pos, moves);
+    for (int i = 0; i < list.count; ++i) list.moves[i] = RootMove{moves[i], 0};
+    return list;
+}
+std::vector<Move> movesOf(const RootMoves& list) {
+    std::vector<Move> moves;
+    for (int i = 0; i < list.count; ++i) moves.push_back(list.moves[i].move);
+    return moves;
+}
+
 TEST(Root, FirstIterationSortsByExactScoresAndKeepsTheFirstBest) {
     ASSERT_TRUE(setSearchPosition(QueenFen));
-    RootMoves list;
-    Move* moves = list.moves;
-    int* scores = list.scores;
-    const int n = list.count = generateRootMoves<White>(pos, moves);
+    RootMoves list = rootList();
+    const int n = list.count;
     ASSERT_GE(n, 3);
-    const std::vector<Move> before(moves, moves + n);
+    const std::vector<Move> before = movesOf(list);
     ASSERT_TRUE(searchRoot<White>(mainWorker(), 8, list, 0, true));
     EXPECT_EQ(mainWorker().bestMove, findMove("d1d5"));
-    EXPECT_EQ(mainWorker().bestMove, moves[0]);
-    EXPECT_EQ(mainWorker().bestScore, scores[0]);
-    for (int i = 1; i < n; ++i) EXPECT_GE(scores[i - 1], scores[i]) << i;
-    EXPECT_EQ(scores[n], NoScore);
-    EXPECT_TRUE(tactics::sameSet(std::vector<Move>(moves, moves + n), before));
+    EXPECT_EQ(mainWorker().bestMove, list.moves[0].move);
+    EXPECT_EQ(mainWorker().bestScore, list.moves[0].score);
+    for (int i = 1; i < n; ++i) EXPECT_GE(list.moves[i - 1].score, list.moves[i].score) << i;
+    EXPECT_EQ(list.moves[n].score, NoScore);
+    EXPECT_TRUE(tactics::sameSet(movesOf(list), before));
 }
 
 TEST(Root, StopLeavesTheListAndTheBestMoveAlone) {
     ASSERT_TRUE(setSearchPosition(QueenFen));
-    RootMoves list;
-    Move* moves = list.moves;
-    int* scores = list.scores;
-    const int n = list.count = generateRootMoves<White>(pos, moves);
-    const std::vector<Move> before(moves, moves + n);
-    for (int i = 0; i <= n; ++i) scores[i] = 777;
+    RootMoves list = rootList();
+    const int n = list.count;
+    const std::vector<Move> before = movesOf(list);
+    for (int i = 0; i <= n; ++i) list.moves[i].score = 777;
     for (bool exact : {true, false}) {
         freshSearch();
         testShared().stop = 1;
         EXPECT_FALSE(searchRoot<White>(mainWorker(), 12, list, 0, exact));
         EXPECT_EQ(mainWorker().bestMove, NoMove);
-        EXPECT_EQ(std::vector<Move>(moves, moves + n), before);
-        for (int i = 0; i <= n; ++i) EXPECT_EQ(scores[i], 777) << i;
+        EXPECT_EQ(movesOf(list), before);
+        for (int i = 0; i <= n; ++i) EXPECT_EQ(list.moves[i].score, 777) << i;
     }
+}
+
+// Equal keys keep their order, as the array sort of the picker does, so that a tie is broken
+// the same way in every iteration.
+TEST(Root, RootMovesSortByKeyKeepingTiesInOrder) {
+    RootMove moves[7] = {{1, 5}, {2, 9}, {3, 5}, {4, -Infinity}, {5, 9}, {6, 0}};
+    sortRootMoves(moves, 6);
+    const Move order[6] = {2, 5, 1, 3, 6, 4};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(moves[i].move, order[i]) << i;
 }
 
 // Later iterations over [Qxd5, Kb1], optionally with a table entry that makes Kb1 fail high
@@ -138,21 +157,19 @@ NextResult searchNext(int easyMove, int lastBestScore, bool fakeFailHigh) {
     EXPECT_TRUE(setSearchPosition(QueenFen));
     RootMoves list;
     list.count = 2;
-    Move* moves = list.moves;
-    int* scores = list.scores;
-    moves[0] = findMove("d1d5");
-    moves[1] = findMove("a1b1");
+    list.moves[0] = RootMove{findMove("d1d5"), 0};
+    list.moves[1] = RootMove{findMove("a1b1"), 0};
     if (fakeFailHigh) {
         // For Black after Kb1: at most -29000, deep enough for any search.
         UndoRecord undo;
-        makeMove<White>(pos, undo, moves[1]);
+        makeMove<White>(pos, undo, list.moves[1].move);
         transStore(testTable(), positionKey(pos), NoMove, 200, -Infinity, -29000);
-        unmakeMove<White>(pos, undo, moves[1]);
+        unmakeMove<White>(pos, undo, list.moves[1].move);
     }
     mainWorker().easyMove = easyMove;
     mainWorker().lastBestScore = lastBestScore;
     EXPECT_TRUE(searchRoot<White>(mainWorker(), 8, list, 0, false));
-    return {scores[0], scores[1], moves[0], moves[1]};
+    return {list.moves[0].score, list.moves[1].score, list.moves[0].move, list.moves[1].move};
 }
 
 TEST(Root, NullWindowFailHighThatDoesNotHoldSetsTheSignalsOnly) {

@@ -442,9 +442,15 @@ TEST(TablebaseSearch, BadFoldersAndFilesLoadNothingAndTheEnginePlaysOn) {
     for (int i = 0; i < 3; ++i) {
         const Lines out = searchLines("setoption name SyzygyPath value " + paths[i], "8/8/8/4k3/8/8/8/KQ6 w - - 0 1",
                                       "go depth 6");
-        // The engine's lines end at 4095 characters.
-        const std::string expected = (says[i] + "; no tablebases loaded").substr(0, 4095);
-        EXPECT_EQ(std::count(out.begin(), out.end(), expected), 1) << says[i].substr(0, 80);
+        // However long the message, the line keeps its end.
+        const std::string head = says[i].substr(0, 200), tail = "; no tablebases loaded";
+        EXPECT_EQ(std::count_if(out.begin(), out.end(),
+                                [&](const std::string& l) {
+                                    return l.rfind(head, 0) == 0 && l.size() >= tail.size() &&
+                                           l.compare(l.size() - tail.size(), tail.size(), tail) == 0;
+                                }),
+                  1)
+            << head.substr(0, 80);
         EXPECT_EQ(closingLine(out).find("tbhits"), std::string::npos);
         EXPECT_EQ(out.back().rfind("bestmove ", 0), 0u);
     }

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "board/movegen.h"
+#include "board/make.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "protocol_helpers.h"
@@ -320,7 +321,8 @@ TEST_F(Hostile, MalformedFenLeavesThePositionAsItWas) {
         {"4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1", false},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true},
         {"4k3/8/8/8/8/8/4Q3/4K3 b - - 0 1", true},                             // the side to move in check is fine
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x ZZzz z9 abc def", true}, // junk in the other fields
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w ZZzz z9 abc def", true}, // junk in the other fields
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", false},     // no side to move
         {"4k3/8/8/8/8/8/8/4K3 w KQkq e6 0 1", true},                           // rights and square that cannot be
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e2e4 e7e5 e1e8 e2e4", true},
     };

@@ -7,6 +7,7 @@
 #include "protocol_helpers.h"
 #include "search/shared.h"
 #include "support/test_engine.h"
+#include "shell/options.h"
 #include "shell/uci.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// printLine: whole lines of up to the 4095 characters its buffer holds.
+// printLine: whole lines, however long.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,22 +33,14 @@ TEST(PrintLine, FormatsAndEndsTheLine) {
     EXPECT_EQ(captured([] { printLine("\n%s\n", "Kestrin 10.32f"); }), "\nKestrin 10.32f\n\n");
 }
 
-TEST(PrintLine, LinesUpToTheBufferAreWhole) {
-    for (size_t length : {4094u, 4095u}) {
-        const std::string text(length, 'a');
-        const std::string out = captured([&] { printLine("%s", text.c_str()); });
-        EXPECT_EQ(out.size(), length + 1);
-        EXPECT_TRUE(out.compare(0, length, text) == 0 && out.back() == '\n') << length;
+TEST(PrintLine, LongLinesAreWrittenWhole) {
+    // Around the size the line is first made in, and far beyond it.
+    for (size_t size : {4095, 4096, 4097, 70000}) {
+        const std::string text(size, 'b');
+        const std::string out = captured([&] { printLine("info string %s; end", text.c_str()); });
+        EXPECT_EQ(out.size(), size + 18) << size;
+        EXPECT_TRUE(out == "info string " + text + "; end\n") << size;
     }
-}
-
-TEST(PrintLine, LongerLinesAreCutToTheBuffer) {
-    const std::string text(5000, 'b');
-    std::string expected(4096, 'b');
-    expected.back() = '\n';
-    const std::string out = captured([&] { printLine("%s", text.c_str()); });
-    EXPECT_EQ(out.size(), expected.size());
-    EXPECT_TRUE(out == expected);
 }
 
 }  // namespace

@@ -107,7 +107,8 @@ TEST(PositionCommand, FieldsOfTheFen) {
     EXPECT_EQ(castling(b[2]), "1111");
     EXPECT_EQ(castling(b[3]), "1101");
     EXPECT_EQ(b[4]["turn"], "1");
-    EXPECT_EQ(b[5]["turn"], "0");  // no side letter: the side stays
+    EXPECT_EQ(b[5]["turn"], "0");  // no side letter: no FEN, and the position stays
+    EXPECT_EQ(b[5].messages, (Lines{"info string invalid fen: 4k3/8/8/8/8/8/8/4K3 x - - 0 1"}));
     EXPECT_EQ(b[6]["enpassant square"], "d6");
     EXPECT_EQ(b[7]["enpassant square"], "xx");
     EXPECT_EQ(b[8]["enpassant square"], "xx");
@@ -139,6 +140,17 @@ TEST(PositionCommand, ShortOrImpossibleFenLeavesThePosition) {
         EXPECT_EQ(boards[i].messages[0].rfind("info string invalid fen: ", 0), 0u) << ignored[i];
     }
     EXPECT_TRUE(boards[5].messages.empty());
+}
+
+TEST(PositionCommand, CountersThatAreNotCountsAreSaid) {
+    std::vector<Board> boards = boardsAfter({"position fen 4k3/8/8/8/8/8/8/4K3 w - - -5 -5",
+                                             "position fen 4k3/8/8/8/8/8/8/4K3 w - - 7 x", "position fen 4k3/8/8/8/8/8/8/4K3 w - - 7 9",
+                                             "position fen 4k3/8/8/8/8/8/8/4K3 w - -"});
+    EXPECT_EQ(boards[0].messages, (Lines{"info string move counters that are not counts: read as 0 1"}));
+    EXPECT_EQ(boards[0]["rule50moves"], "0");
+    EXPECT_EQ(boards[1].messages, (Lines{"info string move counters that are not counts: read as 7 1"}));
+    EXPECT_TRUE(boards[2].messages.empty());
+    EXPECT_TRUE(boards[3].messages.empty());  // no counters at all: nothing to say
 }
 
 // The FEN lines of "d" after each setup, in one engine run.

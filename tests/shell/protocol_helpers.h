@@ -45,8 +45,8 @@ inline Lines engineOutput(const std::string& input, int timeoutMs = 20000) {
 }
 
 // What the engine printed for each line of the input, one line at a time: a walk reads the
-// input while it runs (a line sent during it is taken as a command to a running walk), so each
-// line goes only once the one before has printed its last line ("knps" for a walk, the
+// input while it runs (it answers isready at once and keeps the other lines for after it), so
+// each line goes only once the one before has printed its last line ("knps" for a walk, the
 // readyok of an "isready" sent after any other command).
 inline Lines engineOutputLineByLine(const std::string& input, int timeoutMs = 60000) {
     EngineProcess engine;

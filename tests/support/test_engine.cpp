@@ -12,6 +12,7 @@ Engine& testEngine() {
         initTables();
         initEvalTables();
         e->shared.clock = clockMs;
+        e->shared.output = printedOutput();
         transAllocate(e->table, 16);
         setThreadCount(e->pool, e->shared, 1);
         setStartPosition(e->game);

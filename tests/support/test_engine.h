@@ -7,7 +7,8 @@
 #include "shell/engine.h"
 
 // Made on first use: tables built, one worker with its caches, a 16 MB table, the process
-// clock, and no input poll (the test process's input is not a protocol stream).
+// clock, the lines printed as the engine prints them, and no input poll (the test process's
+// input is not a protocol stream).
 Engine& testEngine();
 // Its thread 0 worker, its table and its shared search record.
 Worker& mainWorker();

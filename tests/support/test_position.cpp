@@ -24,28 +24,6 @@ bool setTestPosition(const char* fen) {
     return parseFen(pos, fen) == 1;
 }
 
-std::vector<PerftCase> loadPerftCases(const char* file) {
-    std::vector<PerftCase> cases;
-    std::ifstream in(std::string(KESTRIN_TEST_DATA) + "/" + file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::stringstream fields(line);
-        PerftCase c;
-        std::getline(fields, c.fen, ';');
-        while (!c.fen.empty() && c.fen.back() == ' ') c.fen.pop_back();
-        std::string depth;
-        while (std::getline(fields, depth, ';')) {
-            std::stringstream words(depth);
-            std::string name;
-            uint64_t count = 0;
-            if (words >> name >> count) c.counts.push_back(count);
-        }
-        cases.push_back(c);
-    }
-    return cases;
-}
-
 std::set<std::string> legalTexts(const char* fen) {
     if (fen)
         setTestPosition(fen);
