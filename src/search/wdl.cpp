@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "board/types.h"
+#include "search/report.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ Wdl wdlOf(int score, int material) {
     const double x = std::clamp(material, MaterialLow, MaterialHigh) / 58.0;
     const double a = cubic(CentreCoefficients, x);
     const double b = std::max(1.0, cubic(WidthCoefficients, x));
-    const double cp = score * 130 / 100;
+    const double cp = printedCentipawns(score);  // the model was fitted on the printed scores
     int win = static_cast<int>(std::lround(1000 * logistic((cp - a) / b)));
     int loss = static_cast<int>(std::lround(1000 * logistic((-cp - a) / b)));
     // Rounding may push the two past the whole; the draw takes what is left.
