@@ -38,10 +38,11 @@ struct TbLoadResult {
 
 // Unloads whatever is loaded, then checks every table file of the ':'-separated folders (a
 // folder named twice is read once) and loads them all, or nothing when a folder or a file fails.
-// A file is checked against its MD5 sum when a list in its folder (any `*.md5` file, lines of
-// md5sum's form) or the engine's own list of the published 3- and 4-men sums names it. Never
-// during a search.
-TbLoadResult loadTablebases(std::string_view path);
+// A file is checked against its MD5 sum when the engine's own list of the published 3- and
+// 4-men sums names it, and with readFolderSums also when a list in its folder (any `*.md5` file,
+// lines of md5sum's form) does: that reads every listed file whole, minutes for the 6-men set,
+// so only when asked. Never during a search.
+TbLoadResult loadTablebases(std::string_view path, bool readFolderSums = false);
 void unloadTablebases();
 
 // The MD5 sum of a file as 32 lower-case hex digits, or "" when it cannot be read.

@@ -134,7 +134,7 @@ const char* publishedMd5(std::string_view fileName) {
 #ifndef KESTRIN_SYZYGY
 
 bool tablebasesBuiltIn() { return false; }
-TbLoadResult loadTablebases(std::string_view path) {
+TbLoadResult loadTablebases(std::string_view path, bool) {
     TbLoadResult r;
     if (!path.empty()) r.code = TbLoadCode::NoTables;
     return r;
@@ -204,7 +204,7 @@ std::map<std::string, std::string> folderSums(const std::string& folder) {
 
 // Every table file in the folder checked: true, with the files added to the list, when all are
 // sound. In directory order, which is the same for the same folder every time.
-bool checkFolder(const std::string& folder, TbLoadResult& r, std::vector<TableFile>& files) {
+bool checkFolder(const std::string& folder, bool listed, TbLoadResult& r, std::vector<TableFile>& files) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::directory_iterator it(folder, error);
@@ -212,7 +212,7 @@ bool checkFolder(const std::string& folder, TbLoadResult& r, std::vector<TableFi
         say(r, TbLoadCode::NoFolder, "no such folder", folder);
         return false;
     }
-    const std::map<std::string, std::string> sums = folderSums(folder);
+    const std::map<std::string, std::string> sums = listed ? folderSums(folder) : std::map<std::string, std::string>{};
     for (const fs::directory_entry& entry : it) {
         const fs::path& p = entry.path();
         const std::string ext = p.extension().string();
@@ -382,7 +382,7 @@ bool tablebasesBuiltIn() { return true; }
 // unload. It leaves TB_LARGEST as it was, so the engine keeps its own count of what is loaded.
 void unloadTablebases() { quietInit(""); }
 
-TbLoadResult loadTablebases(std::string_view path) {
+TbLoadResult loadTablebases(std::string_view path, bool readFolderSums) {
     TbLoadResult r;
     unloadTablebases();
     if (path.empty()) return r;
@@ -395,7 +395,7 @@ TbLoadResult loadTablebases(std::string_view path) {
         const std::string folder(path.substr(start, end - start));
         start = end + 1;
         if (folder.empty() || !seen.insert(folderKey(folder)).second) continue;
-        if (!checkFolder(folder, r, files)) return r;
+        if (!checkFolder(folder, readFolderSums, r, files)) return r;
         folders += (folders.empty() ? "" : ":") + folder;
     }
     if (files.empty()) {

@@ -3,6 +3,8 @@
 // in one process.
 #pragma once
 
+#include <string>
+
 #include "board/position.h"
 #include "search/shared.h"
 #include "search/trans.h"
@@ -53,6 +55,9 @@ struct Engine {
     // The command files being run, outermost first.
     FileKey runningFiles[MaxFileDepth];
     int fileDepth = 0;
+    // SyzygyPath as set, and SyzygyVerify: a change of either loads the path again.
+    std::string tablePath;
+    bool verifyTables = false;
 };
 
 // Start-up in the engine's fixed order, with the table requested at hashMB (128 for the

@@ -73,16 +73,28 @@ void setChess960(Engine& e, int on) {
 
 // The folders of SyzygyPath loaded at once, or none: a bad folder or file loads nothing and
 // the engine plays on without tables.
-void setSyzygyPath(Engine& e, std::string_view text) {
+void loadTablePath(Engine& e) {
     TablebaseOptions& tb = e.shared.options.tb;
-    const bool none = text.empty() || text == "<empty>";
-    const TbLoadResult r = loadTablebases(none ? std::string_view{} : text);
+    const TbLoadResult r = loadTablebases(e.tablePath, e.verifyTables);
     tb.largest = r.code == TbLoadCode::Loaded ? r.largest : 0;
     tb.probeMen = std::min(tb.largest, tb.probeLimit);
     if (r.code == TbLoadCode::Loaded)
         printLine("info string found %d tablebases up to %d men%s", r.tables, r.largest, r.detail);
     else if (r.code != TbLoadCode::Unloaded)
         printLine("info string %s; no tablebases loaded", r.detail);
+}
+
+void setSyzygyPath(Engine& e, std::string_view text) {
+    const bool none = text.empty() || text == "<empty>";
+    e.tablePath = none ? std::string_view{} : text;
+    loadTablePath(e);
+}
+
+// The folders' own sum lists read too: every file they name is read whole, so only when asked.
+void setSyzygyVerify(Engine& e, int on) {
+    if (e.verifyTables == (on != 0)) return;
+    e.verifyTables = on != 0;
+    if (!e.tablePath.empty()) loadTablePath(e);
 }
 
 void setSyzygyProbeLimit(Engine& e, int men) {
@@ -105,6 +117,7 @@ const Option options[] = {
     {"MultiPV", OptionType::Spin, 1, 1, MaxMoves, [](Engine& e, int lines) { e.shared.options.multiPV = lines; }},
     {"UCI_Chess960", OptionType::Check, 0, 0, 1, setChess960},
     {"SyzygyPath", OptionType::String, 0, 0, 0, nullptr, setSyzygyPath, "", true},
+    {"SyzygyVerify", OptionType::Check, 0, 0, 1, setSyzygyVerify, nullptr, "", true},
     {"SyzygyProbeDepth", OptionType::Spin, 1, 1, 100, [](Engine& e, int plies) { e.shared.options.tb.probeDepth = plies; },
      nullptr, "", true},
     {"Syzygy50MoveRule", OptionType::Check, 1, 0, 1, [](Engine& e, int on) { e.shared.options.tb.rule50 = on != 0; },

@@ -426,7 +426,9 @@ TEST(TablebaseSearch, BadFoldersAndFilesLoadNothingAndTheEnginePlaysOn) {
     };
     for (const Case& c : cases) {
         const std::string dir = spoiltFolder(c.name, c.content, c.vouched);
-        const Lines out = searchLines("setoption name SyzygyPath value " + dir, "8/8/8/4k3/8/8/8/KQ6 w - - 0 1", "go depth 6");
+        const std::string verify = c.vouched ? "setoption name SyzygyVerify value true\n" : "";
+        const Lines out = searchLines(verify + "setoption name SyzygyPath value " + dir, "8/8/8/4k3/8/8/8/KQ6 w - - 0 1",
+                                      "go depth 6");
         const std::string expected = "info string " + c.says + ": " + dir + "/" + c.name + "; no tablebases loaded";
         EXPECT_EQ(std::count(out.begin(), out.end(), expected), 1) << expected;
         EXPECT_EQ(closingLine(out).find("tbhits"), std::string::npos) << c.name;
@@ -476,6 +478,28 @@ TEST(TablebaseSearch, LoadingSaysHowManyTablesUpToHowManyMen) {
     EXPECT_EQ(std::count(out.begin(), out.end(),
                          "info string found 3 tablebases up to 3 men; 1 without a checksum, not proven sound"),
               1);
+    removeScratchDir(dir);
+}
+
+// A folder's own sum list is read only with SyzygyVerify (it makes the load read every file it
+// names whole); switched on after the path, it loads the path again with the list.
+TEST(TablebaseSearch, AFolderSumListIsReadOnlyWhenAsked) {
+    NEED_TABLES();
+    const std::string dir = makeScratchDir("tb-list");
+    // KQvK beside a copy under the name of a table the engine has no sum for.
+    std::system(("cp '" + TableDir + "'/KQvK.* '" + dir + "' && cp '" + TableDir + "'/KQvK.rtbw '" + dir +
+                 "/KQvKQQQ.rtbw'")
+                    .c_str());
+    writeScratchFile(dir, "own.md5", std::string(32, '0') + "  KQvKQQQ.rtbw\n");
+    const std::string failed = "info string table fails its checksum: " + dir + "/KQvKQQQ.rtbw; no tablebases loaded";
+    const std::string found = "info string found 2 tablebases up to 3 men; 1 without a checksum, not proven sound";
+    const Lines out = searchLines("setoption name SyzygyPath value " + dir + "\nsetoption name SyzygyVerify value true" +
+                                      "\nsetoption name SyzygyVerify value false",
+                                  "8/8/8/4k3/8/8/8/KQ6 w - - 0 1", "go depth 4");
+    EXPECT_EQ(std::count(out.begin(), out.end(), found), 2);
+    EXPECT_EQ(std::count(out.begin(), out.end(), failed), 1);
+    const auto at = [&](const std::string& line) { return std::find(out.begin(), out.end(), line) - out.begin(); };
+    EXPECT_LT(at(found), at(failed));
     removeScratchDir(dir);
 }
 
@@ -585,6 +609,7 @@ TEST(TablebaseLoad, SpoiltTablesThatOnlyTheProberMeetsNeverEndTheEngine) {
         for (int load = 0; load < 2; ++load) {
             EngineProcess engine;
             ASSERT_TRUE(startEngine(engine));
+            sendLine(engine, "setoption name SyzygyVerify value true");
             sendLine(engine, "setoption name SyzygyPath value " + dir);
             sendLine(engine, "isready");
             bool ready = false;

@@ -27,6 +27,7 @@ Lines uciReply() {
     Lines reply = UciOptions;
     if (tablebasesBuiltIn())
         for (const char* line : {"option name SyzygyPath type string default <empty>",
+                                 "option name SyzygyVerify type check default false",
                                  "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
                                  "option name Syzygy50MoveRule type check default true",
                                  "option name SyzygyProbeLimit type spin default 7 min 0 max 7"})
