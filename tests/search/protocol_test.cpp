@@ -31,14 +31,7 @@ int countPrefix(const Lines& lines, const std::string& prefix) {
 }
 
 // An engine past its banner.
-void start(EngineProcess& engine) {
-    ASSERT_TRUE(startEngine(engine));
-    bool found = false;
-    waitFor(engine, "Kestrin", 5000, &found);
-    ASSERT_TRUE(found);
-    std::string empty;
-    ASSERT_TRUE(readLine(engine, empty, 2000));
-}
+void start(EngineProcess& engine) { ASSERT_TRUE(startPastBanner(engine)); }
 
 
 // Lines up to the bestmove; fails the test when none comes in time.

@@ -11,14 +11,7 @@
 namespace {
 
 // The engine past its banner; its input stays open until the test closes it.
-void start(EngineProcess& engine) {
-    ASSERT_TRUE(startEngine(engine));
-    bool found = false;
-    waitFor(engine, "Kestrin", 5000, &found);
-    ASSERT_TRUE(found);
-    std::string empty;
-    ASSERT_TRUE(readLine(engine, empty, 2000));
-}
+void start(EngineProcess& engine) { ASSERT_TRUE(startPastBanner(engine)); }
 
 Lines untilReady(EngineProcess& engine, const std::string& input) {
     sendRaw(engine, input + "isready\n");

@@ -61,14 +61,7 @@ std::string utcNow() {
 }
 
 // Past the banner, which is printed before any option can be set.
-void startPastBanner(EngineProcess& engine) {
-    ASSERT_TRUE(startEngine(engine));
-    bool found = false;
-    waitFor(engine, "Kestrin", 5000, &found);
-    ASSERT_TRUE(found);
-    std::string empty;
-    ASSERT_TRUE(readLine(engine, empty, 5000));
-}
+void start(EngineProcess& engine) { ASSERT_TRUE(startPastBanner(engine)); }
 
 // Whether the process holds a descriptor on the file.
 bool holdsOpen(pid_t pid, const std::string& path) {
@@ -92,7 +85,7 @@ TEST(DebugLog, HoldsEveryLineOfASessionInOrderWithItsDirection) {
     ASSERT_FALSE(dir.empty());
     const std::string path = dir + "/engine.log";
     EngineProcess engine;
-    startPastBanner(engine);
+    start(engine);
     // The line that opens the log was read before it: the log begins with the next one.
     const std::string before = utcNow();
     ASSERT_TRUE(sendLine(engine, setLog(path)));
@@ -129,7 +122,7 @@ TEST(DebugLog, ChangingTheFileClosesTheOldOneAndEachIsAppendedTo) {
     const std::string first = dir + "/first.log", second = dir + "/second.log";
     writeScratchFile(dir, "first.log", "an earlier line\n");
     EngineProcess engine;
-    startPastBanner(engine);
+    start(engine);
     auto ready = [&] {
         ASSERT_TRUE(sendLine(engine, "isready"));
         bool found = false;

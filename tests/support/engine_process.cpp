@@ -207,3 +207,11 @@ EngineRun runEngine(std::string_view input, int timeoutMs) {
     run.exitCode = waitExit(e, remainingMs(deadline));
     return run;
 }
+
+bool startPastBanner(EngineProcess& e, int timeoutMs) {
+    if (!startEngine(e)) return false;
+    bool found = false;
+    waitFor(e, "Kestrin", timeoutMs, &found);
+    std::string empty;
+    return found && readLine(e, empty, timeoutMs);
+}

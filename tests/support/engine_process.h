@@ -36,6 +36,10 @@ struct EngineProcess {
 // Starts the program (the engine when path is null) with the given arguments.
 bool startEngine(EngineProcess& engine, const char* path = nullptr, const std::vector<std::string>& args = {});
 
+// Starts the engine and reads its banner and the empty line after it, so that the next line
+// read is an answer to the test's input (the input stays open). False when either is missing.
+bool startPastBanner(EngineProcess& engine, int timeoutMs = 5000);
+
 // Writes the bytes as they are / the line plus "\n". False if the child's input is closed.
 // Output arriving meanwhile is collected, so large writes cannot deadlock.
 bool sendRaw(EngineProcess& engine, std::string_view bytes);
