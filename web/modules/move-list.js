@@ -81,7 +81,7 @@ export function renderMoveList(element, tree, current, onSelect) {
   const shown = element.querySelector('.current');
   if (shown) {
     // only the list scrolls, never the page
-    const top = shown.offsetTop - element.offsetTop;
+    const top = shown.getBoundingClientRect().top - element.getBoundingClientRect().top + element.scrollTop;
     if (top < element.scrollTop || top > element.scrollTop + element.clientHeight - shown.offsetHeight) {
       element.scrollTop = top - element.clientHeight / 2;
     }

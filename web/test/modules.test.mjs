@@ -62,6 +62,21 @@ test('a PGN keeps its headers, comments, NAGs and variations through the tree an
   assert.equal(GameTree.fromJSON(JSON.parse(JSON.stringify(tree.toJSON()))).pgn({ headers, result }), text);
 });
 
+test('a comment\'s [%...] commands are never broken across lines, wherever the line ends', () => {
+  for (let pad = 1; pad <= 40; ++pad) {
+    const tree = new GameTree();
+    let node = tree.root;
+    for (const [i, san] of ['e4', 'e5', 'Nf3', 'Nc6', 'Bb5', 'a6'].entries()) {
+      node = tree.play(node, san);
+      node.comment = `${'w'.repeat(pad)} [%eval -${i}.25] [%clk 0:01:0${i}]`;
+    }
+    const movetext = tree.pgn({}).split('\n\n')[1];
+    assert.equal((movetext.match(/\[%eval -\d\.25\]/g) || []).length, 6, movetext);
+    assert.equal((movetext.match(/\[%clk 0:01:0\d\]/g) || []).length, 6, movetext);
+    for (const line of movetext.split('\n')) assert.ok(line.length <= 80, line);
+  }
+});
+
 test('a move from an earlier position starts a variation; the same move is not made twice', () => {
   const tree = new GameTree();
   const e4 = tree.play(tree.root, 'e4');

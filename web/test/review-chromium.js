@@ -127,7 +127,7 @@ async function reviewInThePage(browser, url) {
   const box = await (await page.$('#eval-graph')).boundingBox();
   await page.mouse.click(box.x + 1, box.y + box.height / 2);
   assert.equal(await page.$eval('#fen', (e) => e.value), after(0));
-  await page.click(`#eval-graph .eval-mark[data-ply="${seen.marks[0]}"]`);
+  await page.click(await page.$('#eval-graph .eval-mark.blunder') ? '#eval-graph .eval-mark.blunder' : '#eval-graph .eval-mark');
   await new Promise((resolve) => setTimeout(resolve, 600));  // the board's move animation
   await page.screenshot({ path: path.join(shots, 'review-desktop.png') });
 
