@@ -11,8 +11,8 @@
 //   onNote(text, s)    an "info string" line's text, with the search it came during (or null)
 //   await engine.lend(onLine) -> send   the engine to another driver (the review): once the
 //     search under way has ended, every line goes to onLine and send reaches the worker;
-//     searches and lines asked for meanwhile wait
-//   engine.reclaim()   the engine back; what waited starts
+//     searches and lines asked for meanwhile wait, and so does a second lend
+//   engine.reclaim()   the engine back (or on to the next borrower); what waited starts
 
 export function parseInfo(line) {
   const words = line.trim().split(/\s+/);
@@ -41,6 +41,7 @@ export function createEngine(workerUrl, { onReady = () => {}, onFail = () => {},
   let next = null;     // the one to start when it has ended
   let lent = null;     // the borrower's onLine while the engine is lent
   let lending = null;  // the lend waiting for the running search to end
+  const borrowers = []; // lends waiting for the engine to come back
   const held = [];     // lines sent while lent
   const post = (line) => worker.postMessage(line);
   const send = (line) => { if (lent || lending) held.push(line); else post(line); };
@@ -101,7 +102,8 @@ export function createEngine(workerUrl, { onReady = () => {}, onFail = () => {},
       next = null;
       return new Promise((resolve) => {
         const take = () => { lent = onLine; resolve(post); };
-        if (running) {
+        if (lent || lending) borrowers.push(take);
+        else if (running) {
           if (!running.dropped) { running.dropped = true; post('stop'); }
           lending = take;
         } else take();
@@ -109,7 +111,7 @@ export function createEngine(workerUrl, { onReady = () => {}, onFail = () => {},
     },
     reclaim() {
       lent = null;
-      lending = null;
+      if (borrowers.length) { borrowers.shift()(); return; }
       for (const line of held.splice(0)) post(line);
       if (next && !running) { const s = next; next = null; begin(s); }
     },

@@ -6,7 +6,8 @@
 // Then the page itself: the same game loaded and reviewed with its "Review" button, the graph
 // under the board, its marks the moves the move list marks with a NAG, a click on a mark showing
 // that position, "Copy PGN" with an [%eval] after every move and the accuracy headers, the
-// review kept over a reload (on a phone), cancelled, and cleared by a new position; screenshots
+// review kept over a reload (on a phone), cancelled, started again at once, and cleared by a new
+// position; screenshots
 // to web/screenshots/review-desktop.png and review-phone.png (web/docs/review.png is the README's).
 //   node web/test/review-chromium.js   (after make wasm and npm ci in web/)
 'use strict';
@@ -164,15 +165,17 @@ async function reviewInThePage(browser, url) {
   }));
   assert.deepEqual([cancelled.graph, cancelled.area, cancelled.nags], [false, true, 0]);
   assert.doesNotMatch(cancelled.pgn, /%eval|Accuracy/);
-  await page.waitForFunction(() => document.querySelectorAll('#lines li').length > 0, { timeout: 30000 });
 
-  // Reviewed to the end, then a new position: the review is gone with its game.
+  // Reviewed again at once (the cancelled search may not have ended): the same review, alone on
+  // the engine. Then a new position: the review is gone with its game, and the analysis is back.
   await page.click('#review');
   await page.waitForSelector('#eval-graph', { timeout: 120000 });
+  assert.deepEqual(await page.$$eval('#eval-graph .eval-mark', (m) => m.map((e) => Number(e.dataset.ply))), seen.marks);
   await page.$eval('#position-input', (e) => { e.value = '8/8/4k3/8/8/4K3/4P3/8 w - - 0 1'; });
   await page.click('#analyse');
   assert.equal(await page.$('#eval-graph'), null);
   assert.doesNotMatch(await page.$eval('#pgn', (e) => e.textContent), /%eval|Accuracy/);
+  await page.waitForFunction(() => document.querySelectorAll('#lines li').length > 0, { timeout: 30000 });
   assert.deepEqual(errors, []);
   await page.close();
   console.log(`review in the page: ${seen.marks.length} judged moves marked and listed, the copied PGN with 80 [%eval]`);
