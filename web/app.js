@@ -504,8 +504,15 @@ function showReview() {
   if (!review) { $('review-summary').replaceChildren(); return; }
   if (!graphPly) {
     const sans = review.ids.slice(1).map((id) => tree.find(id)?.san ?? '');
-    graphPly = mountEvalGraph($('review-graph'), review.data, (ply) => select(tree.find(review.ids[ply])), { sans });
-    $('review-summary').innerHTML = sideLine('White', review.data.sides.w) + sideLine('Black', review.data.sides.b);
+    try {
+      graphPly = mountEvalGraph($('review-graph'), review.data, (ply) => select(tree.find(review.ids[ply])), { sans });
+      $('review-summary').innerHTML = sideLine('White', review.data.sides.w) + sideLine('Black', review.data.sides.b);
+    } catch {
+      // a stored review this page cannot read: the game stays, its graph goes
+      dropReview();
+      showReview();
+      return;
+    }
   }
   let node = current;
   while (node && !review.ids.includes(node.id)) node = node.parent;
