@@ -1,7 +1,8 @@
 // The page: play the engine on a clock, or analyse a position or a game. It ties the modules
 // together: the game tree (modules/game-tree.js) holds the moves, the board view and the move
 // list show the move chosen, the engine (modules/engine.js) plays or analyses it, the clocks
-// run, and the store keeps all of it across a reload.
+// run, and the store keeps all of it across a reload. A review (review/) borrows the engine to
+// score the main line, writes its figures into the game tree and draws its graph under the board.
 import { Chess } from './node_modules/chess.js/dist/esm/chess.js';
 import { GameTree, StartFen, readPgn, ending } from './modules/game-tree.js';
 import { checkFen, looksLikeFen } from './modules/fen.js';
@@ -10,6 +11,9 @@ import { createEngine } from './modules/engine.js';
 import { createBoardView } from './modules/board-view.js';
 import { renderMoveList } from './modules/move-list.js';
 import * as store from './modules/store.js';
+import { WorkerEngine, reviewPageGame } from './review/worker-engine.js';
+import { mountEvalGraph } from './review/eval-graph.js';
+import { JudgementNags } from './review/judgement.js';
 
 const $ = (id) => document.getElementById(id);
 const now = () => Date.now();
@@ -33,11 +37,16 @@ let engineReady = false;
 let pendingMove = null;  // the timer of a weakened engine's move held back
 let lines = [];          // the analysis lines of the move shown
 let resumeSide = null;   // the side whose clock ran when the page was left
+// The review shown: { ids (the main line's nodes, ply 0 first), data (judgeGame's figures),
+// tags (the accuracy headers), undo (what the annotations replaced) }; saved with the game.
+let review = null;
+let reviewing = null;    // the review under way: { driver, send, cancelled }
+let graphPly = null;     // the graph's cursor mover, once drawn
 
 const view = createBoardView($('board'), { canMove, onMove });
 
 function canMove() {
-  if (!engineReady) return false;
+  if (!engineReady || reviewing) return false;
   if (mode === 'analyse') return true;
   return !finished && current === tree.last() && turnOf(current) === human;
 }
@@ -127,7 +136,7 @@ function showPgn(text) {
 }
 
 function pgnHeaders() {
-  const all = { ...headers };
+  const all = { ...headers, ...Object.fromEntries(review ? review.tags : []) };
   if (mode === 'play') {
     all.TimeControl = control.movetime ? '-' : `${control.base / 1000}+${control.increment / 1000}`;
     if (finished) all.Termination = finished.termination;
@@ -164,7 +173,8 @@ function showClocks() {
 function showStatus() {
   let text;
   if (!engineReady) return;
-  if (finished) text = finished.text;
+  if (reviewing) text = 'Reviewing the game…';
+  else if (finished) text = finished.text;
   else if (mode === 'analyse') {
     const end = ending(tree, current);
     text = end ? end.text : engine.busy ? 'Analysing…' : 'Analysis stopped.';
@@ -186,6 +196,9 @@ function render({ animate = true } = {}) {
   $('draw').disabled = !inGame || tree.last().ply < 2;
   $('resign').disabled = !inGame || tree.last().ply < 2;
   $('abort').disabled = !inGame || tree.last().ply >= 2;
+  if (reviewing) $('takeback').disabled = true;
+  $('review').disabled = !canReview();
+  showReview();
   document.body.dataset.mode = mode;
   document.body.classList.toggle('flipped', view.orientation === 'b');
 }
@@ -194,9 +207,10 @@ function saveAll() {
   store.save({
     mode, human, headers, finished, strength, engineScore,
     control: $('control').value,
-    settings: { colour: $('colour').value, control: $('control').value, strength: $('strength').value, threads: $('threads').value },
+    settings: { colour: $('colour').value, control: $('control').value, strength: $('strength').value, threads: $('threads').value,
+      'review-nodes': $('review-nodes').value },
     tree: tree.toJSON(), current: current.id, clocks: clocks ? clocks.toJSON(now()) : null,
-    orientation: view.orientation,
+    orientation: view.orientation, review,
   });
 }
 
@@ -326,6 +340,7 @@ function engineMove() {
 
 function analyseShown() {
   clearAnalysis();
+  if (reviewing) { showStatus(); return; }
   const node = current;
   if (ending(tree, node) || new Chess(node.fen).moves().length === 0) {
     engine?.cancel();
@@ -361,6 +376,149 @@ function onNote(text, search) {
   }
 }
 
+// ---- the review
+
+// A game to review: one that has ended, or the one analysed, with a move in it.
+function canReview() {
+  return engineReady && !reviewing && tree.root.children.length > 0 && (mode === 'analyse' || !!finished);
+}
+
+function showProgress(done, count) {
+  $('review-progress').value = count ? done / count : 0;
+  $('review-count').textContent = `${done} / ${count} positions`;
+}
+
+async function startReview() {
+  if (!canReview()) return;
+  clearReview();
+  stopEngine();
+  message('');
+  const line = tree.mainline();
+  const chess = new Chess(tree.root.fen);
+  for (const n of line.slice(1)) chess.move({ from: n.from, to: n.to, promotion: n.uci[4] });
+  const run = { driver: null, send: null, cancelled: false };
+  reviewing = run;
+  showProgress(0, line.length);
+  render();
+  run.send = await engine.lend((l) => run.driver.onLine(l));
+  run.driver = new WorkerEngine(run.send);
+  if (run.cancelled) { engine.reclaim(); return; }
+  for (const l of [...strengthLines('full'), 'setoption name MultiPV value 1', `setoption name Threads value ${threadCount()}`]) run.send(l);
+  let done = null;
+  try {
+    done = await reviewPageGame(chess, run.driver, { nodes: Number($('review-nodes').value) || 100000 },
+      (i, n) => { if (!run.cancelled) showProgress(i, n); });
+  } catch (error) {
+    if (!run.cancelled) message('The review failed: ' + error.message);
+  } finally {
+    engine.reclaim();
+  }
+  if (run.cancelled) return;
+  reviewing = null;
+  // The main line is as it was: nothing could change it while the engine was lent.
+  if (done && done.review) applyReview(line, done);
+  render();
+  saveAll();
+  if (mode === 'analyse') analyseShown();
+}
+
+// The review under way ends; the search it is in stops, and what it found is dropped.
+function cancelReview() {
+  if (!reviewing) return;
+  const run = reviewing;
+  reviewing = null;
+  run.cancelled = true;
+  if (run.driver) { run.driver.cancel(); run.send('stop'); }
+}
+
+// The review's figures into the tree, as lichess annotates: [%eval] in every move's comment,
+// the judged moves' NAG, the better move in words and its line as a variation.
+function applyReview(line, done) {
+  const undo = { notes: [], added: [] };
+  line.slice(1).forEach((node, i) => {
+    const move = done.game.moves[i];
+    if (!move) return;
+    undo.notes.push([node.id, node.comment, node.nags.slice()]);
+    const value = move.commands.find(([n]) => n === 'eval');
+    const judgement = done.review.moves[i].judgement;
+    // the chess.js game had no comments: a judged move's comment is the review's words alone
+    node.comment = [value ? `[%eval ${value[1]}]` : '', node.comment, judgement ? move.comment : ''].filter(Boolean).join(' ');
+    if (!judgement) return;
+    if (!node.nags.some((n) => /^\$[1-6]$/.test(n))) node.nags.unshift(`$${JudgementNags[judgement]}`);
+    const before = done.positions[i];
+    const better = before.pv[0] === before.best ? before.pv.slice(0, 8) : [before.best];
+    // the first move of the line new to the tree carries the rest: removing it undoes the line
+    let at = node.parent;
+    let fresh = false;
+    for (const uci of better) {
+      const known = new Set(at.children);
+      const next = tree.play(at, { from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] });
+      if (!next) break;
+      if (!fresh && !known.has(next)) { undo.added.push(next.id); fresh = true; }
+      at = next;
+    }
+  });
+  const tags = done.game.tags.filter(([n]) => /^(White|Black)(Accuracy|ACPL)$/.test(n));
+  review = { ids: line.map((n) => n.id), data: done.review, tags, undo };
+}
+
+// The review's annotations out of the tree, and the review gone.
+function clearReview() {
+  if (!review) return;
+  for (const [id, comment, nags] of review.undo.notes) {
+    const node = tree.find(id);
+    if (node) { node.comment = comment; node.nags = nags; }
+  }
+  for (const id of review.undo.added) {
+    const node = tree.find(id);
+    if (!node) continue;
+    if (tree.path(current).includes(node)) current = node.parent;
+    tree.remove(node);
+  }
+  dropReview();
+}
+
+// The review forgotten, as when its game is replaced.
+function dropReview() {
+  review = null;
+  graphPly = null;
+  $('review-graph').replaceChildren();
+}
+
+const Plurals = { inaccuracy: 'inaccuracies', mistake: 'mistakes', blunder: 'blunders' };
+
+function sideLine(name, s) {
+  if (s.accuracy === null) return '';
+  const counts = Object.entries(s.counts).map(([k, n]) => `${n} ${n === 1 ? k : Plurals[k]}`);
+  return `<span class="side-${name.toLowerCase()}">${name}: <b>${s.accuracy.toFixed(1)}%</b> accuracy, ` +
+    `<b>${Math.round(s.acpl)}</b> average centipawn loss · ${counts.join(', ')}</span>`;
+}
+
+// The review's part of the page: the progress bar while it runs, then the graph and the
+// sides' figures; the graph's cursor on the move shown.
+function showReview() {
+  $('review-area').hidden = !reviewing && !review;
+  document.body.classList.toggle('reviewing', !!reviewing || !!review);
+  $('review-run').hidden = !reviewing;
+  if (review && !tree.find(review.ids[review.ids.length - 1])) dropReview();
+  if (!review) { $('review-summary').replaceChildren(); return; }
+  if (!graphPly) {
+    const sans = review.ids.slice(1).map((id) => tree.find(id)?.san ?? '');
+    try {
+      graphPly = mountEvalGraph($('review-graph'), review.data, (ply) => select(tree.find(review.ids[ply])), { sans });
+      $('review-summary').innerHTML = sideLine('White', review.data.sides.w) + sideLine('Black', review.data.sides.b);
+    } catch {
+      // a stored review this page cannot read: the game stays, its graph goes
+      dropReview();
+      showReview();
+      return;
+    }
+  }
+  let node = current;
+  while (node && !review.ids.includes(node.id)) node = node.parent;
+  graphPly(node ? review.ids.indexOf(node.id) : 0);
+}
+
 // ---- the buttons
 
 function gameHeaders() {
@@ -371,6 +529,8 @@ function gameHeaders() {
 }
 
 function newGame() {
+  cancelReview();
+  dropReview();
   stopEngine();
   store.clear();
   message('');
@@ -401,6 +561,7 @@ function takeBack() {
     if (current === tree.root) return;
     const gone = current;
     current = gone.parent;
+    if (review && review.ids.includes(gone.id)) clearReview();
     tree.remove(gone);
     render();
     saveAll();
@@ -477,6 +638,8 @@ function analyse() {
       return;
     }
   }
+  cancelReview();
+  dropReview();
   stopEngine();
   mode = 'analyse';
   finished = null;
@@ -508,6 +671,7 @@ function restore() {
   const saved = store.load();
   if (!saved) return false;
   try {
+    review = saved.review && Array.isArray(saved.review.ids) ? saved.review : null;
     for (const [key, value] of Object.entries(saved.settings || {})) {
       const e = $(key);
       if (!e) continue;
@@ -531,6 +695,7 @@ function restore() {
     return true;
   } catch {
     store.clear();
+    review = null;
     return false;
   }
 }
@@ -555,8 +720,10 @@ function start() {
     flip: () => { view.orient(otherSide(view.orientation)); render({ animate: false }); saveAll(); },
     'copy-pgn': () => copy(pgnText(), 'PGN'),
     'copy-fen': () => copy(current.fen, 'FEN'),
+    review: startReview,
+    'review-cancel': () => { cancelReview(); render(); if (mode === 'analyse') analyseShown(); },
   })) $(id).onclick = action;
-  for (const id of ['colour', 'control', 'strength', 'threads']) $(id).addEventListener('change', saveAll);
+  for (const id of ['colour', 'control', 'strength', 'threads', 'review-nodes']) $(id).addEventListener('change', saveAll);
   document.addEventListener('keydown', (event) => {
     if (event.target.closest('input, textarea, select') || event.altKey || event.ctrlKey || event.metaKey) return;
     const where = { ArrowLeft: 'back', ArrowRight: 'forward', ArrowUp: 'first', Home: 'first', ArrowDown: 'last', End: 'last' }[event.key];

@@ -9,6 +9,10 @@
 //   engine.cancel()    stops the running search; its bestmove is dropped
 //   engine.send(line)  any other UCI line
 //   onNote(text, s)    an "info string" line's text, with the search it came during (or null)
+//   await engine.lend(onLine) -> send   the engine to another driver (the review): once the
+//     search under way has ended, every line goes to onLine and send reaches the worker;
+//     searches and lines asked for meanwhile wait, and so does a second lend
+//   engine.reclaim()   the engine back (or on to the next borrower); what waited starts
 
 export function parseInfo(line) {
   const words = line.trim().split(/\s+/);
@@ -35,22 +39,29 @@ export function createEngine(workerUrl, { onReady = () => {}, onFail = () => {},
   const worker = new Worker(workerUrl);
   let running = null;  // the search the engine is doing
   let next = null;     // the one to start when it has ended
-  const send = (line) => worker.postMessage(line);
+  let lent = null;     // the borrower's onLine while the engine is lent
+  let lending = null;  // the lend waiting for the running search to end
+  const borrowers = []; // lends waiting for the engine to come back
+  const held = [];     // lines sent while lent
+  const post = (line) => worker.postMessage(line);
+  const send = (line) => { if (lent || lending) held.push(line); else post(line); };
 
   function begin(s) {
     running = s;
-    for (const line of s.setup) send(line);
-    send(s.go);
+    for (const line of s.setup) post(line);
+    post(s.go);
   }
 
   function onLine(line) {
+    if (lent) { lent(line); return; }
     if (line.startsWith('info string ')) onNote(line.slice(12), running && !running.dropped ? running : null);
     else if (line.startsWith('info ') && / score /.test(line)) {
       if (running && !running.dropped) running.onInfo?.(parseInfo(line), running);
     } else if (line.startsWith('bestmove')) {
       const done = running;
       running = null;
-      if (next) { const s = next; next = null; begin(s); }
+      if (lending) { const take = lending; lending = null; take(); }
+      else if (next) { const s = next; next = null; begin(s); }
       if (done && !done.dropped) done.onBest?.(line.split(/\s+/)[1] || '0000', done);
     } else if (line === 'uciok') onReady();
   }
@@ -67,7 +78,9 @@ export function createEngine(workerUrl, { onReady = () => {}, onFail = () => {},
     send,
     search(s) {
       if (next) next.dropped = true;
-      if (running) {
+      if (lent || lending) {
+        next = s;
+      } else if (running) {
         running.dropped = true;
         next = s;
         send('stop');
@@ -83,6 +96,24 @@ export function createEngine(workerUrl, { onReady = () => {}, onFail = () => {},
         running.dropped = true;
         send('stop');
       }
+    },
+    lend(onLine) {
+      if (next) next.dropped = true;
+      next = null;
+      return new Promise((resolve) => {
+        const take = () => { lent = onLine; resolve(post); };
+        if (lent || lending) borrowers.push(take);
+        else if (running) {
+          if (!running.dropped) { running.dropped = true; post('stop'); }
+          lending = take;
+        } else take();
+      });
+    },
+    reclaim() {
+      lent = null;
+      if (borrowers.length) { borrowers.shift()(); return; }
+      for (const line of held.splice(0)) post(line);
+      if (next && !running) { const s = next; next = null; begin(s); }
     },
     // a search is under way that has not been left
     get busy() { return (running !== null && !running.dropped) || next !== null; },

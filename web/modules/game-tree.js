@@ -148,7 +148,9 @@ export class GameTree {
     const head = keys.map((k) => `[${k} "${String(all[k] ?? (k === 'Date' ? '????.??.??' : '?')).replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"]`);
     const lines = [];
     let current = '';
-    for (const word of [...this.tokens(), result].flatMap((t) => (t.startsWith('{') ? t.split(' ') : [t]))) {
+    // A comment breaks between its words, never inside a [%...] command such as [%eval 0.34].
+    const words = (t) => t.replace(/\[%[^\]]*\]/g, (c) => c.replace(/ /g, '\u0000')).split(' ').map((w) => w.replace(/\u0000/g, ' '));
+    for (const word of [...this.tokens(), result].flatMap((t) => (t.startsWith('{') ? words(t) : [t]))) {
       const glue = current === '' || current.endsWith('(') || word === ')' ? '' : ' ';
       if (current.length + glue.length + word.length > 80 && current) { lines.push(current); current = word; }
       else current += glue + word;

@@ -1,10 +1,13 @@
 // The move list of a game tree (game-tree.js) as lichess's analysis shows it: the main line
 // in numbered rows, each comment and variation on its own line below the move it follows,
 // variations inside them in parentheses. Every move is a button-like span; the current one is
-// marked. Browser only (any document).
+// marked. A comment's [%...] commands (a review's [%eval], a clock's [%clk]) are the PGN's,
+// not the reader's: they are left out. Browser only (any document).
 //
 //   renderMoveList(element, tree, current, onSelect)   onSelect(node) when a move is clicked
 import { moveNumber, nagGlyph } from './game-tree.js';
+
+const readable = (comment) => (comment || '').replace(/\[%[^\]]*\]/g, '').replace(/\s+/g, ' ').trim();
 
 export function renderMoveList(element, tree, current, onSelect) {
   const doc = element.ownerDocument;
@@ -31,7 +34,7 @@ export function renderMoveList(element, tree, current, onSelect) {
     for (;;) {
       into.append(moveSpan(node, numbered), ' ');
       numbered = false;
-      if (node.comment) { into.append(make('span', 'comment', node.comment), ' '); numbered = true; }
+      if (readable(node.comment)) { into.append(make('span', 'comment', readable(node.comment)), ' '); numbered = true; }
       if (!node.children.length) break;
       const [main, ...others] = node.children;
       for (const v of others) {
@@ -48,7 +51,7 @@ export function renderMoveList(element, tree, current, onSelect) {
   // column view has it; a comment or a variation closes a row, and a row that then opens
   // with Black's move has "…" for White's.
   const list = make('div', 'mainline');
-  if (tree.root.comment) list.append(make('div', 'comment block', tree.root.comment));
+  if (readable(tree.root.comment)) list.append(make('div', 'comment block', readable(tree.root.comment)));
   let row = null;
   for (let node = tree.root; node.children.length;) {
     const [main, ...others] = node.children;
@@ -61,8 +64,8 @@ export function renderMoveList(element, tree, current, onSelect) {
     const cell = moveSpan(main, false);
     cell.querySelector('.number')?.remove();
     row.append(cell);
-    if (main.comment || others.length) row = null;
-    if (main.comment) list.append(make('div', 'comment block', main.comment));
+    if (readable(main.comment) || others.length) row = null;
+    if (readable(main.comment)) list.append(make('div', 'comment block', readable(main.comment)));
     for (const v of others) {
       const block = make('div', 'variation');
       inline(block, v);
@@ -78,7 +81,7 @@ export function renderMoveList(element, tree, current, onSelect) {
   const shown = element.querySelector('.current');
   if (shown) {
     // only the list scrolls, never the page
-    const top = shown.offsetTop - element.offsetTop;
+    const top = shown.getBoundingClientRect().top - element.getBoundingClientRect().top + element.scrollTop;
     if (top < element.scrollTop || top > element.scrollTop + element.clientHeight - shown.offsetHeight) {
       element.scrollTop = top - element.clientHeight / 2;
     }

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { checkFen, looksLikeFen } from '../modules/fen.js';
 import { GameTree, readPgn, ending, StartFen } from '../modules/game-tree.js';
 import { Clocks, parseControl, clockText } from '../modules/clock.js';
-import { parseInfo } from '../modules/engine.js';
+import { parseInfo, createEngine } from '../modules/engine.js';
 
 test('a FEN the engine refuses is refused with the rule that failed', () => {
   const refused = [
@@ -60,6 +60,21 @@ test('a PGN keeps its headers, comments, NAGs and variations through the tree an
   // Written and read again, and kept as JSON and read again: the same game.
   assert.equal(readPgn(text).tree.pgn({ headers, result }), text);
   assert.equal(GameTree.fromJSON(JSON.parse(JSON.stringify(tree.toJSON()))).pgn({ headers, result }), text);
+});
+
+test('a comment\'s [%...] commands are never broken across lines, wherever the line ends', () => {
+  for (let pad = 1; pad <= 40; ++pad) {
+    const tree = new GameTree();
+    let node = tree.root;
+    for (const [i, san] of ['e4', 'e5', 'Nf3', 'Nc6', 'Bb5', 'a6'].entries()) {
+      node = tree.play(node, san);
+      node.comment = `${'w'.repeat(pad)} [%eval -${i}.25] [%clk 0:01:0${i}]`;
+    }
+    const movetext = tree.pgn({}).split('\n\n')[1];
+    assert.equal((movetext.match(/\[%eval -\d\.25\]/g) || []).length, 6, movetext);
+    assert.equal((movetext.match(/\[%clk 0:01:0\d\]/g) || []).length, 6, movetext);
+    for (const line of movetext.split('\n')) assert.ok(line.length <= 80, line);
+  }
 });
 
 test('a move from an earlier position starts a variation; the same move is not made twice', () => {
@@ -128,4 +143,50 @@ test('an info line is read field by field', () => {
     { depth: 3, seldepth: 6, multipv: 2, score: { kind: 'cp', value: -760, bound: 'upperbound' }, wdl: [9, 10, 981], nodes: 531, nps: 531000,
       hashfull: 0, time: 7, pv: ['h1h7', 'e8d8'] });
   assert.deepEqual(parseInfo('info depth 1 score mate -2 pv a1a2'), { depth: 1, score: { kind: 'mate', value: -2 }, pv: ['a1a2'], multipv: 1 });
+});
+
+// A stand-in for the engine's worker: what the page posts, and lines posted back at will.
+class FakeWorker {
+  constructor() { this.posted = []; FakeWorker.last = this; }
+  postMessage(line) { this.posted.push(line); }
+  say(line) { this.onmessage({ data: { line } }); }
+}
+
+test('a lent engine is the borrower\'s alone, after the search it was in, until it comes back', async () => {
+  globalThis.Worker = FakeWorker;
+  const bests = [];
+  const engine = createEngine('worker.js');
+  const w = FakeWorker.last;
+  engine.search({ setup: ['position startpos'], go: 'go infinite', onBest: (m) => bests.push(m) });
+  const first = [], second = [];
+  let lentTo = null;
+  engine.lend((l) => first.push(l)).then((send) => { lentTo = send; });
+  assert.equal(w.posted.at(-1), 'stop');  // the page's search ends first
+  await null;
+  assert.equal(lentTo, null);
+  w.say('bestmove e2e4');
+  await null;
+  assert.equal(typeof lentTo, 'function');
+  assert.deepEqual(bests, []);  // the page left that search: its move is dropped
+  engine.send('ucinewgame');
+  engine.search({ setup: ['position fen 8/8/8/8/8/8/8/K1k5 w - - 0 1'], go: 'go depth 1', onBest: (m) => bests.push(m) });
+  let secondTurn = false;
+  engine.lend((l) => second.push(l)).then(() => { secondTurn = true; });
+  const before = w.posted.length;
+  lentTo('go nodes 10');
+  w.say('bestmove d2d4');
+  assert.deepEqual(w.posted.slice(before), ['go nodes 10']);  // nothing of the page's meanwhile
+  assert.deepEqual(first, ['bestmove d2d4']);
+  engine.reclaim();
+  await null;
+  assert.equal(secondTurn, true);
+  w.say('readyok');
+  assert.deepEqual(second, ['readyok']);
+  assert.deepEqual(w.posted.slice(before + 1), []);
+  engine.reclaim();
+  assert.deepEqual(w.posted.slice(before + 1), ['ucinewgame']);  // the second lend dropped the search asked before it
+  engine.search({ setup: ['position startpos'], go: 'go depth 1', onBest: (m) => bests.push(m) });
+  w.say('bestmove g1f3');
+  assert.deepEqual(bests, ['g1f3']);
+  delete globalThis.Worker;
 });

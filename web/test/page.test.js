@@ -1,6 +1,6 @@
 // The page in headless Chromium (chromium.js), as a player uses it on a phone and on a
 // desktop: the layout at both sizes, games by taps (and a drag) with clocks, flag falls, a reload in the
-// middle of a game, take backs that leave nothing stale, a PGN with comments, NAGs and
+// middle of a game, take backs that leave nothing stale, the game just played reviewed, a PGN with comments, NAGs and
 // variations, refused input named in a player's words; and the server's refusals. Screenshots
 // go to web/screenshots (not kept in git); web/docs/page.png is the README's.
 'use strict';
@@ -288,6 +288,17 @@ async function main() {
     await page.click('#copy-pgn');
     await page.waitForFunction(() => document.getElementById('status').textContent === 'PGN copied.', { timeout: 5000 });
     assert.strictEqual(await page.evaluate(() => navigator.clipboard.readText()), pgn);
+    // The game just played, reviewed: its graph, and its PGN with an [%eval] after each move.
+    assert.strictEqual(await page.$eval('#review', (b) => b.disabled), false);
+    await page.select('#review-nodes', '20000');
+    await page.click('#review');
+    await page.waitForSelector('#eval-graph', { timeout: 30000 });
+    assert.strictEqual(await page.$eval('#eval-graph', (g) => g.dataset.plies), '4');
+    pgn = await text(page, '#pgn');
+    assert.strictEqual((pgn.match(/\[%eval -?\d+\.\d\d\]/g) || []).length, 4);
+    assert.match(pgn, /\[Termination "resignation"\]/);
+    assert.match(pgn, /\[WhiteAccuracy "\d+\.\d"\]/);
+    assert.match(await text(page, '#status'), /You resign/);
     await page.screenshot({ path: path.join(shots, 'phone-resigned.png'), fullPage: true });
 
     // A mate by taps for both sides in analysis: stated, and the king in check marked.
