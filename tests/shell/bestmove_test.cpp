@@ -45,7 +45,17 @@ Outcome run(const Case& c) {
         // readyok, from the search's poll or after it: the go line has been read.
         sendLine(engine, "isready");
         lines = waitFor(engine, "readyok", 10000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        if (c.endsByItself) {
+            // The search's closing figures: it is over and holds its answer (a slow build, under
+            // a sanitizer, may take longer than any fixed wait).
+            const auto closing = [](const std::string& l) { return startsWith(l, "info string knps"); };
+            if (std::none_of(lines.begin(), lines.end(), closing)) {
+                Lines more = waitFor(engine, "info string knps", 20000);
+                lines.insert(lines.end(), more.begin(), more.end());
+            }
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
     }
     if (c.ender == Ender::PonderHit || c.ender == Ender::Stop) {
         sendLine(engine, c.ender == Ender::Stop ? "stop" : "ponderhit");
