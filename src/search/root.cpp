@@ -129,7 +129,7 @@ void keepChoice(Worker& w, int it, const RootMoves& list, int lines) {
 void chooseWeakenedMove(Worker& w) {
     if (w.choiceCount == 0) return;
     uint64_t rng = w.shared.gameSeed ^ positionKey(w.pos) ^ (static_cast<uint64_t>(w.pos.turn) << 63);
-    const int k = pickLine(w.shared.strength, w.choiceScores, w.choiceCount, rng);
+    const int k = pickLine(w.shared.strength, w.choiceMoves, w.choiceScores, w.choiceCount, w.pos.captureSquare, rng);
     w.bestMove = w.choiceMoves[k];
     w.bestScore = w.choiceScores[k];
     w.bestDepth = w.choiceDepth;

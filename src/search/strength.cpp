@@ -11,6 +11,40 @@ namespace {
 constexpr double BudgetAtMin = 10200;
 constexpr double BudgetAtTop = 2000000;
 
+// Below ChainElo the levels are the points of a table, each at the figure where the self-play
+// chain from 1400 measured it (bench/strength_results.txt); between them the knobs are
+// interpolated. The depth and the budget set a level here, a ply about 250 Elo: the lowest
+// levels keep a budget that the first iteration of every line needs in busy positions. The
+// choice widens as they fall, still short of a queen, so that a queen the search sees hang is
+// never given.
+struct ChainLevel {
+    int elo;
+    double nodes, depth, lines, temperature, maxLoss;
+};
+constexpr ChainLevel Chain[] = {{ChainElo, BudgetAtMin, 4, 5, 46, 290},
+                                {1200, 5000, 4, 6, 56, 310},
+                                {1000, 4000, 3, 6, 66, 335},
+                                {800, 4000, 2, 6, 70, 360},
+                                {MinElo, 4000, 1, 5, 80, 400}};
+
+StrengthPlan chainPlan(int elo) {
+    size_t i = 1;
+    while (i + 1 < sizeof Chain / sizeof Chain[0] && elo < Chain[i].elo) ++i;
+    const ChainLevel& hi = Chain[i - 1];
+    const ChainLevel& lo = Chain[i];
+    const double f = static_cast<double>(elo - lo.elo) / (hi.elo - lo.elo);
+    auto at = [f](double l, double h) { return std::lround(l + (h - l) * f); };
+    StrengthPlan p;
+    p.active = true;
+    p.nodes = static_cast<uint64_t>(at(lo.nodes, hi.nodes));
+    p.maxDepth = static_cast<int>(at(lo.depth, hi.depth));
+    p.lines = static_cast<int>(at(lo.lines, hi.lines));
+    p.temperature = static_cast<int>(at(lo.temperature, hi.temperature));
+    p.maxLoss = static_cast<int>(at(lo.maxLoss, hi.maxLoss));
+    p.thinkShare = 30;
+    return p;
+}
+
 }  // namespace
 
 int strengthElo(const StrengthOptions& o) {
@@ -23,7 +57,8 @@ StrengthPlan strengthPlan(const StrengthOptions& o) {
     StrengthPlan p;
     const int elo = strengthElo(o);
     if (elo >= TopElo) return p;
-    const double t = static_cast<double>(elo - MinElo) / (TopElo - MinElo);
+    if (elo < ChainElo) return chainPlan(elo);
+    const double t = static_cast<double>(elo - ChainElo) / (TopElo - ChainElo);
     const double weak = 1 - t;
     p.active = true;
     p.nodes = static_cast<uint64_t>(BudgetAtMin * std::pow(BudgetAtTop / BudgetAtMin, std::pow(t, 2.1)));
@@ -44,9 +79,12 @@ uint64_t nextRandom(uint64_t& state) {
     return z ^ (z >> 31);
 }
 
-int pickLine(const StrengthPlan& plan, const int* scores, int count, uint64_t& rng) {
-    // Mates and tablebase results are not gambled with: the best line stands.
+int pickLine(const StrengthPlan& plan, const Move* moves, const int* scores, int count, int lastCapture,
+             uint64_t& rng) {
+    // Mates and tablebase results are not gambled with: the best line stands. Nor is taking
+    // back a man that was just taken, when the search finds nothing better: every player does.
     if (count <= 1 || scores[0] > TbBound || scores[0] < -TbBound) return 0;
+    if (lastCapture != 0 && moveTo(moves[0]) == lastCapture && moveCaptured(moves[0]) != 0) return 0;
     double weights[MaxStrengthLines];
     double total = 0;
     int n = std::min(count, MaxStrengthLines);
