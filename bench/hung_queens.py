@@ -6,6 +6,10 @@ minor piece). Queen trades and queens given for a rook or more do not count.
   bench/hung_queens.py PGN...                      hung queens per game of each player
   bench/hung_queens.py --match PGN UPPER LOWER     also UPPER's W/D/L against LOWER and the Elo
                                                    difference with its 95% interval
+  bench/hung_queens.py --chain PGN...              the chain's table from bench/strength_chain.sh's
+                                                   chain-UPPER-LOWER.pgn files: each step's W/D/L
+                                                   (the lower level's), measured difference and
+                                                   interval, the figures' difference, and the fit
 """
 import math
 import re
@@ -94,40 +98,72 @@ def hung_queens(tags, moves):
     return hung
 
 
+def score_of(tags_results, name):
+    """Wins, draws and losses of the player name over (tags) records."""
+    w = d = l = 0
+    for tags in tags_results:
+        r = tags["Result"]
+        if r == "1/2-1/2":
+            d += 1
+        elif r in ("1-0", "0-1"):
+            if (r == "1-0") == (tags["White"] == name):
+                w += 1
+            else:
+                l += 1
+    return w, d, l
+
+
+def elo(x):
+    x = min(max(x, 1e-6), 1 - 1e-6)
+    return -400 * math.log10(1 / x - 1)
+
+
+def difference(w, d, l):
+    """The Elo difference of a W/D/L and its 95% interval, from the trinomial variance of one
+    game's score over the games' own W/D/L."""
+    n = w + d + l
+    s = (w + d / 2) / n
+    half = 1.96 * math.sqrt((w * (1 - s) ** 2 + d * (0.5 - s) ** 2 + l * s ** 2) / n / n)
+    return elo(s), elo(s - half), elo(s + half)
+
+
 def main():
     args = sys.argv[1:]
-    match = args[:1] == ["--match"]
-    if match:
-        args, upper, lower = args[1:2], args[2], args[3]
+    mode = args[0] if args[:1] in (["--match"], ["--chain"]) else ""
     count = {}
     played = {}
-    w = d = l = 0
-    for tags, moves in games(args):
-        hw, hb = hung_queens(tags, moves)
-        for name, h in ((tags["White"], hw), (tags["Black"], hb)):
-            count[name] = count.get(name, 0) + h
-            played[name] = played.get(name, 0) + 1
-        r = tags["Result"]
-        if match:
-            if r == "1/2-1/2":
-                d += 1
-            elif r in ("1-0", "0-1"):
-                if (r == "1-0") == (tags["White"] == upper):
-                    w += 1
-                else:
-                    l += 1
-    if match:
-        n = w + d + l
-        s = (w + d / 2) / n
-        # The trinomial variance of one game's score, from the games' own W/D/L.
-        half = 1.96 * math.sqrt((w * (1 - s) ** 2 + d * (0.5 - s) ** 2 + l * s ** 2) / n / n)
-
-        def elo(x):
-            x = min(max(x, 1e-6), 1 - 1e-6)
-            return -400 * math.log10(1 / x - 1)
-
-        print(f"{upper} vs {lower}: +{w} ={d} -{l} of {n}, score {100 * s:.1f}%, "
-              f"difference {elo(s):+.0f} (95%: {elo(s - half):+.0f}..{elo(s + half):+.0f})", end="; ")
+    matches = []  # (path, tags of each game)
+    for path in args[1:] if mode == "--chain" else args[1:2] if mode else args:
+        tags_list = []
+        for tags, moves in games([path]):
+            tags_list.append(tags)
+            for name, h in zip((tags["White"], tags["Black"]), hung_queens(tags, moves)):
+                count[name] = count.get(name, 0) + h
+                played[name] = played.get(name, 0) + 1
+        matches.append((path, tags_list))
+    if mode == "--match":
+        upper, lower = args[2], args[3]
+        w, d, l = score_of(matches[0][1], upper)
+        e, lo, hi = difference(w, d, l)
+        print(f"{upper} vs {lower}: +{w} ={d} -{l} of {w + d + l}, score {100 * (w + d / 2) / (w + d + l):.1f}%, "
+              f"difference {e:+.0f} (95%: {lo:+.0f}..{hi:+.0f})", end="; ")
+    if mode == "--chain":
+        # Each PGN chain-UPPER-LOWER.pgn; the fit carries the first upper level's figure down the
+        # chain by the measured differences.
+        steps = []
+        for path, tags_list in matches:
+            upper, lower = map(int, re.search(r"chain-(\d+)-(\d+)\.pgn$", path).groups())
+            steps.append((upper, lower, tags_list))
+        steps.sort(reverse=True)
+        fitted = {steps[0][0]: steps[0][0]}
+        print("level  opponent  games  +   =   -   difference (95%)     figures  fit    within")
+        for upper, lower, tags_list in steps:
+            w, d, l = score_of(tags_list, f"Elo{lower}")
+            e, lo, hi = difference(w, d, l)
+            fitted[lower] = fitted.get(upper, upper) + e
+            inside = lo <= lower - upper <= hi
+            print(f"{lower:<6} {upper:<9} {w + d + l:<6} {w:<3} {d:<3} {l:<3} {e:+5.0f} ({lo:+5.0f}..{hi:+5.0f})  "
+                  f"{lower - upper:+5d}    {fitted[lower]:5.0f}  {'yes' if inside else 'no'}")
     print("hung queens per game: " + ", ".join(f"{k} {count[k] / played[k]:.2f} ({count[k]} in {played[k]})"
                                                for k in sorted(count)))
 

@@ -4,7 +4,7 @@
 # one thread and 16 MiB each, openings.epd in random order, each opening with both colours, a
 # new strength seed for each game. Prints for each match the upper level's wins, draws and
 # losses, its Elo difference with a 95% interval, and the hung queens of each side per game
-# (bench/hung_queens.py).
+# (bench/hung_queens.py); then the chain's table over every match of DIR, and the fit.
 #   bench/strength_chain.sh FASTCHESS [ENGINE] [GAMES] [CONCURRENCY] [DIR] [UPPER:LOWER...]
 #   ENGINE: build/kestrin, GAMES: 200 a match, CONCURRENCY: 6, DIR: where the PGNs stay (a
 #   temporary folder, removed, when not given or "-"), the pairs: 1400:1200 1200:1000 1000:800
@@ -37,3 +37,5 @@ for pair in "$@"; do
         -pgnout file="$work/chain-$hi-$lo.pgn" notation=uci > "$work/chain-$hi-$lo.log" 2>&1 || true
     python3 "$here/hung_queens.py" --match "$work/chain-$hi-$lo.pgn" "Elo$hi" "Elo$lo"
 done
+# The table and the fit over every step of DIR.
+python3 "$here/hung_queens.py" --chain "$work"/chain-*.pgn
