@@ -132,6 +132,7 @@ def main():
     mode = args[0] if args[:1] in (["--match"], ["--chain"]) else ""
     count = {}
     played = {}
+    twice = {}  # games in which a player gave two queens or more
     matches = []  # (path, tags of each game)
     for path in args[1:] if mode == "--chain" else args[1:2] if mode else args:
         tags_list = []
@@ -140,6 +141,7 @@ def main():
             for name, h in zip((tags["White"], tags["Black"]), hung_queens(tags, moves)):
                 count[name] = count.get(name, 0) + h
                 played[name] = played.get(name, 0) + 1
+                twice[name] = twice.get(name, 0) + (h >= 2)
         matches.append((path, tags_list))
     if mode == "--match":
         upper, lower = args[2], args[3]
@@ -164,8 +166,9 @@ def main():
             inside = lo <= lower - upper <= hi
             print(f"{lower:<6} {upper:<9} {w + d + l:<6} {w:<3} {d:<3} {l:<3} {e:+5.0f} ({lo:+5.0f}..{hi:+5.0f})  "
                   f"{lower - upper:+5d}    {fitted[lower]:5.0f}  {'yes' if inside else 'no'}")
-    print("hung queens per game: " + ", ".join(f"{k} {count[k] / played[k]:.2f} ({count[k]} in {played[k]})"
-                                               for k in sorted(count)))
+    print("hung queens per game: " + ", ".join(f"{k} {count[k] / played[k]:.2f} ({count[k]} in {played[k]}, "
+                                               f"{twice[k]} games with two or more)"
+                                               for k in sorted(count, key=lambda k: (-int(re.sub(r"\D", "", k) or 0), k))))
 
 
 main()

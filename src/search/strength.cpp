@@ -5,27 +5,28 @@
 
 namespace {
 
-// The node budget grows from the weakest level to about what a 10 s + 0.1 s move searches at
-// full strength, its power of t set by the matches at 1400 and 1800 (bench/strength_results.txt);
-// the other knobs follow the same share t of the range.
+// From ChainElo up the node budget grows to about what a 10 s + 0.1 s move searches at full
+// strength, its power of t set by the matches at 1400 and 1800 (bench/strength_results.txt);
+// the other knobs follow the same share t of that part of the range.
 constexpr double BudgetAtMin = 10200;
 constexpr double BudgetAtTop = 2000000;
 
-// Below ChainElo the levels are the points of a table, each at the figure where the self-play
-// chain from 1400 measured it (bench/strength_results.txt); between them the knobs are
-// interpolated. The depth and the budget set a level here, a ply about 250 Elo: the lowest
-// levels keep a budget that the first iteration of every line needs in busy positions. The
-// choice widens as they fall, still short of a queen, so that a queen the search sees hang is
-// never given.
+// Below ChainElo the levels are the points of a table, each at the figure that the self-play
+// chain from 1400 measured (bench/strength_results.txt), the knobs interpolated between two.
+// What weakens here is how far the search sees: a smaller budget, a lower cap on the iterations,
+// and more lines, each one more pass of every iteration. The choice widens as the levels fall but
+// stays short of a queen, so that a queen the search sees hang is never given. The budget keeps
+// what the first iteration of the lines needs in most positions: cut short, that iteration
+// leaves the first line's best move, the strongest.
 struct ChainLevel {
     int elo;
     double nodes, depth, lines, temperature, maxLoss;
 };
 constexpr ChainLevel Chain[] = {{ChainElo, BudgetAtMin, 4, 5, 46, 290},
-                                {1200, 5000, 4, 6, 56, 310},
-                                {1000, 4000, 3, 6, 66, 335},
-                                {800, 4000, 2, 6, 70, 360},
-                                {MinElo, 4000, 1, 5, 80, 400}};
+                                {1200, BudgetAtMin, 4, 6, 50, 300},
+                                {1000, 5000, 4, 6, 56, 310},
+                                {800, 4000, 3, 7, 66, 335},
+                                {MinElo, 4000, 2, 8, 90, 420}};
 
 StrengthPlan chainPlan(int elo) {
     size_t i = 1;
