@@ -7,8 +7,8 @@
 # (bench/hung_queens.py); then the chain's table over every match of DIR, and the fit.
 #   bench/strength_chain.sh FASTCHESS [ENGINE] [GAMES] [CONCURRENCY] [DIR] [UPPER:LOWER...]
 #   ENGINE: build/kestrin, GAMES: 200 a match, CONCURRENCY: 6, DIR: where the PGNs stay (a
-#   temporary folder, removed, when not given or "-"), the pairs: 1400:1200 1200:1000 1000:800
-#   800:600. The PGNs are in UCI notation, which the queen count reads.
+#   temporary folder, removed, when not given or "-"), the pairs: 1400:1200 1200:1000 1000:910
+#   910:740 740:600 (the chain's steps). The PGNs are in UCI notation, which the queen count reads.
 # A benchmark, not a test: the figures depend on the machine and its load.
 set -eu
 fastchess=$1
@@ -25,7 +25,7 @@ else
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
 fi
-[ $# -eq 0 ] && set -- 1400:1200 1200:1000 1000:800 800:600
+[ $# -eq 0 ] && set -- 1400:1200 1200:1000 1000:910 910:740 740:600
 for pair in "$@"; do
     hi=${pair%:*}
     lo=${pair#*:}

@@ -25,8 +25,9 @@ struct ChainLevel {
 constexpr ChainLevel Chain[] = {{ChainElo, BudgetAtMin, 4, 5, 46, 290},
                                 {1200, BudgetAtMin, 4, 6, 50, 300},
                                 {1000, 5000, 4, 6, 56, 310},
-                                {800, 4000, 3, 7, 66, 335},
-                                {MinElo, 4000, 2, 8, 90, 420}};
+                                {910, 4000, 3, 7, 66, 335},
+                                {740, 4000, 2, 8, 90, 420},
+                                {MinElo, 4000, 1, 7, 90, 420}};
 
 StrengthPlan chainPlan(int elo) {
     size_t i = 1;
