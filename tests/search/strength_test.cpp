@@ -174,20 +174,21 @@ TEST(Strength, MatesInOneAndHangingQueensAreTaken) {
     };
     for (int elo : {MinElo, 1000}) {
         EngineProcess engine;
-        start(engine, {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value " + std::to_string(elo),
-                       "setoption name Strength Seed value 2024"});
+        const std::string level = "setoption name UCI_Elo value " + std::to_string(elo);
+        start(engine, {"setoption name UCI_LimitStrength value true", level, "setoption name Strength Seed value 2024"});
         for (const char* fen : mates) {
             const std::string position = std::string("position fen ") + fen;
             const std::string move = valueOf(searchLines(engine, {position, "go nodes 1000000"}).back(), "bestmove");
             // The side to move after it has no move and is in check.
             const Lines after = searchLines(engine, {position + " moves " + move, "go depth 1"});
             ASSERT_GE(after.size(), 2u);
-            EXPECT_NE(after[after.size() - 2].find("score mate 0"), std::string::npos) << elo << " " << fen << " " << move;
+            EXPECT_NE(after[after.size() - 2].find("score mate 0"), std::string::npos)
+                << elo << " " << fen << " " << move;
         }
         if (elo < 1000) continue;
         for (const auto& [fen, square] : queens) {
-            const std::string move =
-                valueOf(searchLines(engine, {std::string("position fen ") + fen, "go nodes 1000000"}).back(), "bestmove");
+            const Lines lines = searchLines(engine, {std::string("position fen ") + fen, "go nodes 1000000"});
+            const std::string move = valueOf(lines.back(), "bestmove");
             EXPECT_EQ(move.substr(2, 2), square) << elo << " " << fen << " " << move;
         }
     }
