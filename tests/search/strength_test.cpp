@@ -175,7 +175,7 @@ TEST(Strength, MatesInOneAndHangingQueensAreTaken) {
     for (int elo : {MinElo, 1000}) {
         EngineProcess engine;
         const std::string level = "setoption name UCI_Elo value " + std::to_string(elo);
-        start(engine, {"setoption name UCI_LimitStrength value true", level, "setoption name Strength Seed value 2024"});
+        start(engine, {"setoption name UCI_LimitStrength value true", level, "setoption name Strength Seed value 24"});
         for (const char* fen : mates) {
             const std::string position = std::string("position fen ") + fen;
             const std::string move = valueOf(searchLines(engine, {position, "go nodes 1000000"}).back(), "bestmove");
