@@ -124,7 +124,7 @@ const Option options[] = {
      nullptr, "", true},
     {"SyzygyProbeLimit", OptionType::Spin, 7, 0, 7, setSyzygyProbeLimit, nullptr, "", true},
     {"UCI_LimitStrength", OptionType::Check, 0, 0, 1, [](Engine& e, int on) { e.shared.options.strength.limit = on != 0; }},
-    {"UCI_Elo", OptionType::Spin, MinElo, MinElo, TopElo, [](Engine& e, int elo) { e.shared.options.strength.elo = elo; }},
+    {"UCI_Elo", OptionType::Spin, DefaultElo, MinElo, TopElo, [](Engine& e, int elo) { e.shared.options.strength.elo = elo; }},
     {"Skill Level", OptionType::Spin, FullSkill, 0, FullSkill,
      [](Engine& e, int skill) { e.shared.options.strength.skill = skill; }},
     // Takes effect at once, as a new game would.

@@ -33,7 +33,7 @@ Lines uciReply() {
                                  "option name SyzygyProbeLimit type spin default 7 min 0 max 7"})
             reply.push_back(line);
     for (const char* line : {"option name UCI_LimitStrength type check default false",
-                             "option name UCI_Elo type spin default 1350 min 1350 max 2125",
+                             "option name UCI_Elo type spin default 1350 min 600 max 2125",
                              "option name Skill Level type spin default 20 min 0 max 20",
                              "option name Strength Seed type spin default 0 min 0 max 1000000000",
                              "option name UCI_ShowWDL type check default false",
