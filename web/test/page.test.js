@@ -265,7 +265,7 @@ async function main() {
     assert.strictEqual(await page.evaluate(() => self.crossOriginIsolated), true);
     const phone = await layout(page, 'phone');
     assert.ok(phone.board >= 0.95 * 390, `phone: board ${phone.board} px`);
-    await newGame(page, { control: 'move 500', strength: '1350' });
+    await newGame(page, { control: 'move 500', strength: '1400' });
     // The man picked up shows its targets.
     await press(page, 'g1');
     assert.strictEqual(await page.$$eval('.marker-dot', (d) => d.length), 2);
@@ -283,7 +283,7 @@ async function main() {
     let pgn = await text(page, '#pgn');
     assert.match(pgn, /\[Result "0-1"\]/);
     assert.match(pgn, /\[Termination "resignation"\]/);
-    assert.match(pgn, /\[Black "Kestrin 1350"\]/);
+    assert.match(pgn, /\[Black "Kestrin 1400"\]/);
     assert.match(pgn, / 0-1\n?$/);
     await page.click('#copy-pgn');
     await page.waitForFunction(() => document.getElementById('status').textContent === 'PGN copied.', { timeout: 5000 });
@@ -496,7 +496,7 @@ async function main() {
     const ends = [];
     while (checked < 40) {
       ++games;
-      await newGame(page, { colour: 'w', control: '15+1', strength: '1350' });
+      await newGame(page, { colour: 'w', control: '15+1', strength: '1400' });
       helper.newGame();
       await watchMoves(page);
       const used = { w: 0, b: 0 }, increments = { w: 0, b: 0 };
