@@ -19,14 +19,8 @@ dir=${5:--}
 mode=${6:-limited}
 [ $# -ge 6 ] && shift 6 || shift $#
 stockfish=$(command -v stockfish || echo /usr/games/stockfish)
-here=$(cd "$(dirname "$0")" && pwd)
-if [ "$dir" != "-" ]; then
-    work=$dir
-    mkdir -p "$work"
-else
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-fi
+keep=$([ "$dir" = "-" ] || echo "$dir")
+. "$(dirname "$0")/match_preamble.sh"
 top=$(printf 'uci\nquit\n' | "$engine" | sed -n 's/^option name UCI_Elo type spin .* max \([0-9]*\)$/\1/p')
 if [ $# -eq 0 ]; then
     if [ "$mode" = top ]; then set -- 2000 2100 2200; else set -- 1400 1800 "$top"; fi

@@ -17,14 +17,8 @@ games=${3:-200}
 concurrency=${4:-6}
 dir=${5:--}
 [ $# -ge 5 ] && shift 5 || shift $#
-here=$(cd "$(dirname "$0")" && pwd)
-if [ "$dir" != "-" ]; then
-    work=$dir
-    mkdir -p "$work"
-else
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-fi
+keep=$([ "$dir" = "-" ] || echo "$dir")
+. "$(dirname "$0")/match_preamble.sh"
 [ $# -eq 0 ] && set -- 1400:1200 1200:1000 1000:910 910:740 740:600
 for pair in "$@"; do
     hi=${pair%:*}
