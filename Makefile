@@ -20,7 +20,7 @@ ARCH ?=
 PGO_CXX ?= $(if $(shell command -v clang++ && command -v llvm-profdata),clang++,g++)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test bench windows wasm web arm64 armv7 install uninstall profile-build profile-test clean
+.PHONY: all build run test bench windows wasm web arm64 armv7 install uninstall profile-build profile-test profile-engine profile-signature clean
 
 all: build
 
@@ -110,21 +110,33 @@ web: wasm
 	cd web && npm ci --no-audit --no-fund
 	node web/serve.js $(PORT)
 
-# Both directories start afresh: stale counts would add to the new ones, and CMake does not
-# know that the objects depend on the profile.
+# What the profile-guided build makes beside the engine: its tests and benchmarks by default.
+PGO_USE ?= -DKESTRIN_REQUIRE_TESTS=ON
+PGO_TARGET ?=
 PGO_CONFIGURE = -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(PGO_CXX) -DKESTRIN_ARCH=$(ARCH) \
   -DKESTRIN_PROFILE_DIR=$(CURDIR)/$(PGO_GEN)/profile
+# Both directories start afresh: stale counts would add to the new ones, and CMake does not
+# know that the objects depend on the profile.
 profile-build:
 	rm -rf $(PGO_GEN) $(PGO_BUILD)
 	cmake -S . -B $(PGO_GEN) $(PGO_CONFIGURE) -DKESTRIN_PROFILE=generate -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF
 	cmake --build $(PGO_GEN) -j $(JOBS) --target kestrin
 	pgo/train.sh $(PGO_GEN)/kestrin $(PGO_GEN)/profile
-	cmake -S . -B $(PGO_BUILD) $(PGO_CONFIGURE) -DKESTRIN_PROFILE=use -DKESTRIN_REQUIRE_TESTS=ON
-	cmake --build $(PGO_BUILD) -j $(JOBS)
+	cmake -S . -B $(PGO_BUILD) $(PGO_CONFIGURE) -DKESTRIN_PROFILE=use $(PGO_USE)
+	cmake --build $(PGO_BUILD) -j $(JOBS) $(PGO_TARGET)
 
 # The suite without the wall-clock and the long tests, and the bench signature.
 profile-test: profile-build
 	cd $(PGO_BUILD) && ctest --output-on-failure -j $(JOBS) -LE "timed|slow"
+	@$(MAKE) --no-print-directory profile-signature
+
+# The profile-guided engine alone and its bench signature: what CI checks of it, in about half
+# of profile-test's time on two cores.
+profile-engine:
+	@$(MAKE) --no-print-directory profile-build PGO_USE="-DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF" PGO_TARGET="--target kestrin"
+	@$(MAKE) --no-print-directory profile-signature
+
+profile-signature:
 	@expected=$$(cat bench/signature); \
 	nodes=$$($(PGO_BUILD)/kestrin bench | tail -n 1 | cut -d ' ' -f 1); \
 	echo "bench: $$nodes nodes, signature $$expected"; test "$$nodes" = "$$expected"
