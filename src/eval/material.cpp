@@ -3,37 +3,43 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/large_pages.h"
 #include "board/tables.h"
 #include "eval/endgame.h"
 #include "eval/eval.h"
 #include "eval/pst.h"
 
+namespace {
+// The three caches in one block: the pawn cache alone is two large pages, and the other two
+// then share the third instead of taking small pages of their own.
+constexpr size_t PawnBytes = PawnCacheSize * sizeof(PawnEntry);
+constexpr size_t ScoreBytes = ScoreCacheSize * sizeof(uint64_t);
+constexpr size_t MaterialBytes = MaterialCacheSize * sizeof(MaterialEntry);
+static_assert(PawnBytes % alignof(uint64_t) == 0 && (PawnBytes + ScoreBytes) % alignof(MaterialEntry) == 0);
+}  // namespace
+
 bool allocateEvalCaches(EvalCaches& caches) {
     freeEvalCaches(caches);
-    // calloc clears every key half, sum, count, flag and scale to 0.
-    caches.material = static_cast<MaterialEntry*>(std::calloc(MaterialCacheSize, sizeof(MaterialEntry)));
-    caches.pawns = static_cast<PawnEntry*>(std::calloc(PawnCacheSize, sizeof(PawnEntry)));
-    caches.scores = static_cast<uint64_t*>(std::calloc(ScoreCacheSize, sizeof(uint64_t)));
+    // Cleared: every key half, sum, count, flag and scale 0.
+    char* block = static_cast<char*>(allocateLargeCleared(PawnBytes + ScoreBytes + MaterialBytes));
     caches.bareKingsComputed = false;
-    if (caches.material != nullptr && caches.pawns != nullptr && caches.scores != nullptr) return true;
-    freeEvalCaches(caches);
-    return false;
+    if (block == nullptr) return false;
+    caches.pawns = reinterpret_cast<PawnEntry*>(block);
+    caches.scores = reinterpret_cast<uint64_t*>(block + PawnBytes);
+    caches.material = reinterpret_cast<MaterialEntry*>(block + PawnBytes + ScoreBytes);
+    return true;
 }
 
 void freeEvalCaches(EvalCaches& caches) {
-    std::free(caches.material);
-    std::free(caches.pawns);
-    std::free(caches.scores);
+    freeLarge(caches.pawns);
     caches.material = nullptr;
     caches.pawns = nullptr;
     caches.scores = nullptr;
 }
 
 void clearEvalCaches(EvalCaches& caches) {
-    // The same all-zero bytes as calloc's, so a cleared cache answers as a fresh one.
-    std::memset(caches.material, 0, MaterialCacheSize * sizeof(MaterialEntry));
-    std::memset(caches.pawns, 0, PawnCacheSize * sizeof(PawnEntry));
-    std::memset(caches.scores, 0, ScoreCacheSize * sizeof(uint64_t));
+    // The same all-zero bytes as a fresh allocation's, so a cleared cache answers as a fresh one.
+    std::memset(static_cast<void*>(caches.pawns), 0, PawnBytes + ScoreBytes + MaterialBytes);
     caches.bareKingsComputed = false;
 }
 

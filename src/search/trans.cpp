@@ -8,12 +8,8 @@
 #include <thread>
 #include <vector>
 
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-#include <sys/mman.h>
-#define KESTRIN_LARGE_PAGES 1
-#endif
-
 #include "board/attacks.h"
+#include "board/large_pages.h"
 #include "board/make.h"
 #include "board/position.h"
 #include "search/history.h"
@@ -34,21 +30,7 @@ TransSlot* allocateEntries(uint64_t entries) {
     // A 32-bit size_t cannot count the bytes of every table a request may ask for: such a
     // table is refused like one that does not fit, and the request halved.
     if (entries + 4 > SIZE_MAX / sizeof(TransSlot)) return nullptr;
-    const size_t bytes = (static_cast<size_t>(entries) + 4) * sizeof(TransSlot);
-#ifdef KESTRIN_LARGE_PAGES
-    // A probe lands anywhere in the table: on small pages nearly every one misses the address
-    // cache, on the system's 2 MiB pages far fewer do. Where it offers none, madvise fails
-    // and the table is an ordinary one.
-    constexpr size_t LargePage = size_t{2} << 20;
-    if (bytes >= LargePage && bytes <= SIZE_MAX - LargePage) {
-        const size_t rounded = (bytes + LargePage - 1) / LargePage * LargePage;
-        if (void* p = std::aligned_alloc(LargePage, rounded)) {
-            madvise(p, rounded, MADV_HUGEPAGE);
-            return static_cast<TransSlot*>(p);
-        }
-    }
-#endif
-    return static_cast<TransSlot*>(std::malloc(bytes));
+    return static_cast<TransSlot*>(allocateLarge((static_cast<size_t>(entries) + 4) * sizeof(TransSlot)));
 }
 
 // The largest power of two of entries within the request, clamped to MinHashMB..MaxHashMB.
@@ -261,7 +243,7 @@ void transClear(TransTable& t) {
 }
 
 void transFree(TransTable& t) {
-    if (ownsEntries(t)) std::free(t.entries);
+    if (ownsEntries(t)) freeLarge(t.entries);
     useFallback(t);
 }
 
