@@ -38,6 +38,25 @@ template <Colour By> int attackedBy(const Position& pos, Square s, uint64_t occu
     return kingStep[s - pl.king] != 0;
 }
 
+template <Colour Us> uint64_t pinnedMen(const Position& pos) {
+    const PieceList& them = pos.lists[colourIndex(opposite(Us))];
+    const Square k = pos.lists[colourIndex(Us)].king;
+    uint64_t pinned = 0;
+    auto scan = [&](const SquareList& l, const DiffTable& step) {
+        for (int i = 0; i < l.count; i++) {
+            const int s = l.square[i];
+            const int d = step[k - s];
+            if (d == 0) continue;
+            const Square c = firstMan(pos, k, d);
+            if ((pos.board[c] & Us) && firstMan(pos, c, d) == s) pinned |= squareBit(c);
+        }
+    };
+    scan(them.list[Queen], queenStep);
+    scan(them.list[Rook], rookStep);
+    scan(them.list[Bishop], bishopStep);
+    return pinned;
+}
+
 template <Colour Us> int isValidMove(const Position& pos, Move m) {
     constexpr Colour Them = opposite(Us);
     constexpr int Up = Us == White ? 16 : -16;
@@ -97,5 +116,7 @@ template <Colour Us> int isValidMove(const Position& pos, Move m) {
 
 template int attackedBy<White>(const Position&, Square, uint64_t);
 template int attackedBy<Black>(const Position&, Square, uint64_t);
+template uint64_t pinnedMen<White>(const Position&);
+template uint64_t pinnedMen<Black>(const Position&);
 template int isValidMove<White>(const Position&, Move);
 template int isValidMove<Black>(const Position&, Move);

@@ -10,6 +10,10 @@ template <Colour By> inline int attackedBy(const Position& pos, Square s) { retu
 inline int attackedByWhite(const Position& pos, Square s) { return attackedBy<White>(pos, s); }
 inline int attackedByBlack(const Position& pos, Square s) { return attackedBy<Black>(pos, s); }
 
+// Us's men pinned against Us's king (squareBit of each): the one man between the king and an
+// enemy slider whose moves run along that line.
+template <Colour Us> uint64_t pinnedMen(const Position& pos);
+
 // Us may castle to Side as far as the rook's right, the squares both men cross and the attacks
 // on the king's path go; the king's own right is the caller's. The path is tested with king
 // and rook lifted: a rook on b1 hides an enemy rook on a1 from c1 only until it moves.
