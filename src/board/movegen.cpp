@@ -29,10 +29,10 @@ template <GenMode Mode> inline void emit(Move* list, int& n, Move m) {
     n++;
 }
 
-// The line a pinned man may not leave, as the step from the king toward it; 0 for a free man
-// and in the pseudo-legal modes.
-template <GenMode Mode> inline int pinLine(const Pins& pins, Square s) {
-    if constexpr (!isLegalMode(Mode)) return 0;
+// The line a pinned man may not leave, as the step from the king toward it; 0 for a free man,
+// in the pseudo-legal modes and when Pinned says that no man is pinned.
+template <GenMode Mode, bool Pinned> inline int pinLine(const Pins& pins, Square s) {
+    if constexpr (!isLegalMode(Mode) || !Pinned) return 0;
     else return (pins.men & squareBit(s)) ? queenStep[pins.king - s] : 0;
 }
 // A step of direction d keeps a man on its pin line (always, when line is 0).
@@ -62,13 +62,13 @@ inline void addSteps(const Position& pos, Move* list, int& n, int from, const in
     }
 }
 
-template <Colour Us, GenMode Mode, int N>
+template <Colour Us, GenMode Mode, bool Pinned, int N>
 inline void addSlides(const Position& pos, Move* list, int& n, const Pins& pins, const SquareList& l, int type,
                       const int (&directions)[N]) {
     constexpr Colour Them = opposite(Us);
     for (int i = 0; i < l.count; i++) {
         const int from = l.square[i];
-        const int line = pinLine<Mode>(pins, from);
+        const int line = pinLine<Mode, Pinned>(pins, from);
         const Move base = (from << 8) | (type << TypeShift);
         for (int d : directions) {
             if (!alongLine(line, d)) continue;
@@ -96,7 +96,7 @@ inline void addSlides(const Position& pos, Move* list, int& n, const Pins& pins,
 }
 
 // Pos is const but for the legal modes, whose en passant is made and unmade to be tested.
-template <Colour Us, GenMode Mode, class Pos> int generate(Pos& pos, Move* list, const Pins& pins = {}) {
+template <Colour Us, GenMode Mode, bool Pinned = false, class Pos> int generate(Pos& pos, Move* list, const Pins& pins = {}) {
     constexpr Colour Them = opposite(Us);
     constexpr int Up = Us == White ? 16 : -16;
     // Both colours take the capture toward the a-file first; for White that is the
@@ -117,20 +117,20 @@ template <Colour Us, GenMode Mode, class Pos> int generate(Pos& pos, Move* list,
     int n = 0;
 
     addSteps<Us, Mode, King>(pos, list, n, pl.king, kingDirections);
-    addSlides<Us, Mode>(pos, list, n, pins, pl.list[Queen], Queen, queenDirections);
-    addSlides<Us, Mode>(pos, list, n, pins, pl.list[Rook], Rook, rookDirections);
-    addSlides<Us, Mode>(pos, list, n, pins, pl.list[Bishop], Bishop, bishopDirections);
+    addSlides<Us, Mode, Pinned>(pos, list, n, pins, pl.list[Queen], Queen, queenDirections);
+    addSlides<Us, Mode, Pinned>(pos, list, n, pins, pl.list[Rook], Rook, rookDirections);
+    addSlides<Us, Mode, Pinned>(pos, list, n, pins, pl.list[Bishop], Bishop, bishopDirections);
     const SquareList& knights = pl.list[Knight];
     for (int i = 0; i < knights.count; i++) {
         // No knight jump stays on a line.
-        if (pinLine<Mode>(pins, knights.square[i])) continue;
+        if (pinLine<Mode, Pinned>(pins, knights.square[i])) continue;
         addSteps<Us, Mode, Knight>(pos, list, n, knights.square[i], knightJumps);
     }
 
     const SquareList& pawns = pl.list[Pawn];
     for (int i = 0; i < pawns.count; i++) {
         const int s = pawns.square[i];
-        const int line = pinLine<Mode>(pins, s);
+        const int line = pinLine<Mode, Pinned>(pins, s);
         const Move base = (s << 8) | (Pawn << TypeShift);
         const int first = alongLine(line, CaptureFirst) ? board[s + CaptureFirst] : Empty;
         const int second = alongLine(line, CaptureSecond) ? board[s + CaptureSecond] : Empty;
@@ -252,7 +252,9 @@ namespace {
 template <Colour Us, GenMode Mode> inline int legalMoves(Position& pos, Move* list) {
     const Square k = pos.lists[colourIndex(Us)].king;
     if (attackedBy<opposite(Us)>(pos, k)) return legalEvasions<Us>(pos, list);
-    return generate<Us, Mode>(pos, list, Pins{k, pinnedMen<Us>(pos)});
+    // Most nodes have no pinned man; their walk tests none.
+    const Pins pins{k, pinnedMen<Us>(pos)};
+    return pins.men ? generate<Us, Mode, true>(pos, list, pins) : generate<Us, Mode, false>(pos, list, pins);
 }
 
 // Inner moves are made and unmade; the last ply is counted, not made. The plain count pays
