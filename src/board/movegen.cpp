@@ -54,7 +54,8 @@ inline void addSteps(const Position& pos, Move* list, int& n, int from, const in
     for (int o : offsets) {
         const int t = from + o;
         const int c = pos.board[t];
-        const bool wanted = c == Empty ? Mode != GenCaptures : (c & Them) && Mode != GenQuiets;
+        // Free or enemy: neither ours nor the guard.
+        const bool wanted = Mode == GenCaptures ? (c & Them) != 0 : Mode == GenQuiets ? c == Empty : !(c & (Us | Guard));
         if (!wanted) continue;
         if constexpr (isLegalMode(Mode) && Type == King)
             if (attackedBy<Them>(pos, t)) continue;
