@@ -275,9 +275,9 @@ template <Colour Us, bool Controlled> uint64_t countLeaves(Position& pos, int de
             if (control->stopped) break;
         }
         UndoRecord undo;
-        makeMove<Us>(pos, undo, list[i]);
+        makeMove<Us, false>(pos, undo, list[i]);
         leaves += countLeaves<Them, Controlled>(pos, depth - 1, control);
-        unmakeMove<Us>(pos, undo, list[i]);
+        unmakeMove<Us, false>(pos, undo, list[i]);
     }
     return leaves;
 }
