@@ -251,10 +251,10 @@ namespace {
 // The legal moves of Us, written (GenLegal) or counted (GenCount); in check the evasions,
 // always written.
 template <Colour Us, GenMode Mode> inline int legalMoves(Position& pos, Move* list) {
-    const Square k = pos.lists[colourIndex(Us)].king;
-    if (attackedBy<opposite(Us)>(pos, k)) return legalEvasions<Us>(pos, list);
+    const KingLines lines = kingLines<Us>(pos);
+    if (lines.check) return legalEvasions<Us>(pos, list);
     // Most nodes have no pinned man; their walk tests none.
-    const Pins pins{k, pinnedMen<Us>(pos)};
+    const Pins pins{pos.lists[colourIndex(Us)].king, lines.pinned};
     return pins.men ? generate<Us, Mode, true>(pos, list, pins) : generate<Us, Mode, false>(pos, list, pins);
 }
 
