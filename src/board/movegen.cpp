@@ -54,8 +54,10 @@ inline void addSteps(const Position& pos, Move* list, int& n, int from, const in
     for (int o : offsets) {
         const int t = from + o;
         const int c = pos.board[t];
-        // Free or enemy: neither ours nor the guard.
-        const bool wanted = Mode == GenCaptures ? (c & Them) != 0 : Mode == GenQuiets ? c == Empty : !(c & (Us | Guard));
+        // The full walk takes a square that is neither ours nor the guard: free or enemy.
+        const bool wanted = Mode == GenCaptures ? (c & Them) != 0
+                            : Mode == GenQuiets ? c == Empty
+                                                : !(c & (Us | Guard));
         if (!wanted) continue;
         if constexpr (isLegalMode(Mode) && Type == King)
             if (attackedBy<Them>(pos, t)) continue;
@@ -97,7 +99,8 @@ inline void addSlides(const Position& pos, Move* list, int& n, const Pins& pins,
 }
 
 // Pos is const but for the legal modes, whose en passant is made and unmade to be tested.
-template <Colour Us, GenMode Mode, bool Pinned = false, class Pos> int generate(Pos& pos, Move* list, const Pins& pins = {}) {
+template <Colour Us, GenMode Mode, bool Pinned = false, class Pos>
+int generate(Pos& pos, Move* list, const Pins& pins = {}) {
     constexpr Colour Them = opposite(Us);
     constexpr int Up = Us == White ? 16 : -16;
     // Both colours take the capture toward the a-file first; for White that is the
