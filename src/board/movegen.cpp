@@ -76,7 +76,14 @@ inline void addSlides(const Position& pos, Move* list, int& n, const Pins& pins,
         for (int d : directions) {
             if (!alongLine(line, d)) continue;
             if constexpr (Mode == GenCount) {
-                // The empty squares of the ray, and its first man if he is the enemy's.
+                // The empty squares of the ray, and its first man if he is the enemy's. Many
+                // rays end on the next square, and the men of the side to move stand still
+                // from one sibling node to the next, so that test is well foreseen.
+                const int next = pos.board[from + d];
+                if (next != Empty) {
+                    n += (next & Them) != 0;
+                    continue;
+                }
                 const LineEnd e = lineEnd(pos, from, d);
                 n += e.empties + ((pos.board[e.square] & Them) != 0);
                 continue;
