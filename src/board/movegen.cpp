@@ -24,6 +24,7 @@ constexpr int TypeShift = 16;
 constexpr int CapturedShift = 19;
 constexpr int PromotionShift = 24;
 
+// One more move: written, or only counted.
 template <GenMode Mode> inline void emit(Move* list, int& n, Move m) {
     if constexpr (Mode != GenCount) list[n] = m;
     n++;
