@@ -1,4 +1,4 @@
-// Leaf-counting speed: inner moves are tested, made and unmade; the last ply is only tested.
+// Leaf-counting speed: inner moves are made and unmade, the last ply is counted without a list.
 // Counts the start position to depth 6 and the first six positions of perft.epd at their
 // deepest listed depth, checks every count, and prints the median rate of several passes
 // (5 by default, or the number given as the first argument).

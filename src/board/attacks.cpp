@@ -17,6 +17,15 @@ inline bool sliderReaches(uint64_t occupied, const DiffTable& step, const Square
     return false;
 }
 
+// A pawn or a knight of the list attacks s.
+inline bool leaperReaches(const PieceList& pl, Square s) {
+    if (pl.pawnAttacks[s] >= 1) return true;
+    const SquareList& knights = pl.list[Knight];
+    for (int i = 0; i < knights.count; i++)
+        if (knightStep[s - knights.square[i]]) return true;
+    return false;
+}
+
 // The path from to back to from is clear (from itself holds the mover).
 inline bool pathClear(const Position& pos, const DiffTable& step, int from, int to) {
     const int d = step[to - from];
@@ -28,14 +37,32 @@ inline bool pathClear(const Position& pos, const DiffTable& step, int from, int 
 
 template <Colour By> int attackedBy(const Position& pos, Square s, uint64_t occupied) {
     const PieceList& pl = pos.lists[colourIndex(By)];
-    if (pl.pawnAttacks[s] >= 1) return 1;
-    const SquareList& knights = pl.list[Knight];
-    for (int i = 0; i < knights.count; i++)
-        if (knightStep[s - knights.square[i]]) return 1;
+    if (leaperReaches(pl, s)) return 1;
     if (sliderReaches(occupied, bishopStep, pl.list[Bishop], s)) return 1;
     if (sliderReaches(occupied, rookStep, pl.list[Rook], s)) return 1;
     if (sliderReaches(occupied, queenStep, pl.list[Queen], s)) return 1;
     return kingStep[s - pl.king] != 0;
+}
+
+template <Colour Us> KingLines kingLines(const Position& pos) {
+    const PieceList& them = pos.lists[colourIndex(opposite(Us))];
+    const Square k = pos.lists[colourIndex(Us)].king;
+    // A king never gives check.
+    KingLines lines{leaperReaches(them, k), 0};
+    auto scan = [&](const SquareList& l, const DiffTable& step) {
+        for (int i = 0; i < l.count; i++) {
+            const int s = l.square[i];
+            const int d = step[k - s];
+            if (d == 0) continue;
+            const Square c = firstMan(pos, k, d);
+            if (c == s) lines.check = true;
+            else if ((pos.board[c] & Us) && firstMan(pos, c, d) == s) lines.pinned |= squareBit(c);
+        }
+    };
+    scan(them.list[Queen], queenStep);
+    scan(them.list[Rook], rookStep);
+    scan(them.list[Bishop], bishopStep);
+    return lines;
 }
 
 template <Colour Us> int isValidMove(const Position& pos, Move m) {
@@ -97,5 +124,7 @@ template <Colour Us> int isValidMove(const Position& pos, Move m) {
 
 template int attackedBy<White>(const Position&, Square, uint64_t);
 template int attackedBy<Black>(const Position&, Square, uint64_t);
+template KingLines kingLines<White>(const Position&);
+template KingLines kingLines<Black>(const Position&);
 template int isValidMove<White>(const Position&, Move);
 template int isValidMove<Black>(const Position&, Move);

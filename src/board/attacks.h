@@ -1,4 +1,4 @@
-// Attack detection, the castling test and the validity test for stored moves.
+// Attack detection, check and pins, the castling test and the validity test for stored moves.
 #pragma once
 
 #include "board/position.h"
@@ -9,6 +9,15 @@ template <Colour By> int attackedBy(const Position& pos, Square s, uint64_t occu
 template <Colour By> inline int attackedBy(const Position& pos, Square s) { return attackedBy<By>(pos, s, pos.occupied); }
 inline int attackedByWhite(const Position& pos, Square s) { return attackedBy<White>(pos, s); }
 inline int attackedByBlack(const Position& pos, Square s) { return attackedBy<Black>(pos, s); }
+
+// Us's king against the enemy's men: whether it stands in check, and Us's men pinned against
+// it (squareBit of each: the one man between the king and an enemy slider moving along that
+// line), from one pass over the sliders.
+struct KingLines {
+    bool check;
+    uint64_t pinned;
+};
+template <Colour Us> KingLines kingLines(const Position& pos);
 
 // Us may castle to Side as far as the rook's right, the squares both men cross and the attacks
 // on the king's path go; the king's own right is the caller's. The path is tested with king

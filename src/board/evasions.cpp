@@ -12,13 +12,12 @@ inline bool isSlider(int code) {
     return type == Bishop || type == Rook || type == Queen;
 }
 
-// Room for every checker and pin a board can hold, even an artificial one.
+// Room for every checker a board can hold, even an artificial one.
 constexpr int MaxListed = 32;
 
 // Moves by unpinned queens, rooks, bishops and then knights of colour Us onto t, with the
 // captured code of whatever stands there. A slider needs an open line from t to its square.
-template <Colour Us>
-int pieceMovesTo(const Position& pos, Move* list, int n, int t, int pinCount, const int* pins) {
+template <Colour Us> int pieceMovesTo(const Position& pos, Move* list, int n, int t, uint64_t pinned) {
     const PieceList& own = listOf(pos, Us);
     const int captured = pos.board[t];
     auto sliders = [&](int type, const DiffTable& step) {
@@ -26,7 +25,7 @@ int pieceMovesTo(const Position& pos, Move* list, int n, int t, int pinCount, co
         for (int i = 0; i < l.count; i++) {
             int s = l.square[i];
             int d = step[t - s];
-            if (d != 0 && firstMan(pos, t, d) == s && !inList(pinCount, s, pins))
+            if (d != 0 && firstMan(pos, t, d) == s && !(pinned & squareBit(s)))
                 list[n++] = makeMoveWord(t, s, type, captured);
         }
     };
@@ -36,7 +35,7 @@ int pieceMovesTo(const Position& pos, Move* list, int n, int t, int pinCount, co
     const SquareList& knights = own.list[Knight];
     for (int i = 0; i < knights.count; i++) {
         int s = knights.square[i];
-        if (knightStep[t - s] != 0 && !inList(pinCount, s, pins))
+        if (knightStep[t - s] != 0 && !(pinned & squareBit(s)))
             list[n++] = makeMoveWord(t, s, Knight, captured);
     }
     return n;
@@ -74,20 +73,13 @@ template <Colour Us> int genEvasions(const Position& pos, Move* list) {
 
     int checkers[MaxListed];
     int checkerCount = 0;
-    int pins[MaxListed];
-    int pinCount = 0;
+    const uint64_t pinned = kingLines<Us>(pos).pinned;
 
     auto scanSliders = [&](const SquareList& l, const DiffTable& step) {
         for (int i = 0; i < l.count; i++) {
             int s = l.square[i];
             int d = step[k - s];
-            if (d == 0) continue;
-            int c = firstMan(pos, k, d);
-            if (c == s) {
-                if (checkerCount < MaxListed) checkers[checkerCount++] = s;
-            } else if ((pos.board[c] & Us) && firstMan(pos, c, d) == s) {
-                if (pinCount < MaxListed) pins[pinCount++] = c;
-            }
+            if (d != 0 && firstMan(pos, k, d) == s && checkerCount < MaxListed) checkers[checkerCount++] = s;
         }
     };
     scanSliders(opp.list[Queen], queenStep);
@@ -126,26 +118,26 @@ template <Colour Us> int genEvasions(const Position& pos, Move* list) {
     const bool lastRank = Us == White ? s >= A8 : s <= H1;
 
     for (int from : {s + captureFirst, s + captureSecond})
-        if (pos.board[from] == ownPawn && !inList(pinCount, from, pins)) n = pawnMoveTo(list, n, s, from, x, lastRank);
+        if (pos.board[from] == ownPawn && !(pinned & squareBit(from))) n = pawnMoveTo(list, n, s, from, x, lastRank);
     const int e = pos.enpassantSquare;
     if (e != NoSquare && s == e - Up) {
         for (int from : {e + enpassantFirst, e + enpassantSecond})
-            if (pos.board[from] == ownPawn && !inList(pinCount, from, pins))
+            if (pos.board[from] == ownPawn && !(pinned & squareBit(from)))
                 list[n++] = makeMoveWord(e, from, Pawn, theirPawn, 0, 1);
     }
-    n = pieceMovesTo<Us>(pos, list, n, s, pinCount, pins);
+    n = pieceMovesTo<Us>(pos, list, n, s, pinned);
 
     if (!isSlider(x)) return n;
     const int d = queenStep[k - s];
     for (int t = k + d; t != s; t += d) {
         const bool promotes = Us == White ? t >= A8 : t <= H1;
         if (pos.board[t - Up] == ownPawn) {
-            if (!inList(pinCount, t - Up, pins)) n = pawnMoveTo(list, n, t, t - Up, Empty, promotes);
+            if (!(pinned & squareBit(t - Up))) n = pawnMoveTo(list, n, t, t - Up, Empty, promotes);
         } else if (pos.board[t - Up] == Empty && relativeRank<Us>(t) == Rank4 && pos.board[t - 2 * Up] == ownPawn &&
-                   !inList(pinCount, t - 2 * Up, pins)) {
+                   !(pinned & squareBit(t - 2 * Up))) {
             list[n++] = makeMoveWord(t, t - 2 * Up, Pawn);
         }
-        n = pieceMovesTo<Us>(pos, list, n, t, pinCount, pins);
+        n = pieceMovesTo<Us>(pos, list, n, t, pinned);
     }
     return n;
 }

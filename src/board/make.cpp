@@ -6,6 +6,11 @@
 
 namespace {
 
+// The keys change only when they are kept (see makeMove).
+template <bool Keys> inline void flip(HashKey& key, HashKey change) {
+    if constexpr (Keys) key ^= change;
+}
+
 // The last entry fills the hole, so removal is O(1); the list order changes.
 inline void listRemove(PieceList& pl, SquareList& l, int s) {
     int i = pl.slot[s];
@@ -47,7 +52,7 @@ template <int Up> inline void pawnLeaves(PieceList& pl, int s) {
 
 }  // namespace
 
-template <Colour Us> void makeMove(Position& pos, UndoRecord& undo, Move m) {
+template <Colour Us, bool Keys> void makeMove(Position& pos, UndoRecord& undo, Move m) {
     constexpr Colour Them = opposite(Us);
     constexpr int Up = Us == White ? 16 : -16;
     constexpr int OurPawn = pieceCode(Us, Pawn);
@@ -65,27 +70,29 @@ template <Colour Us> void makeMove(Position& pos, UndoRecord& undo, Move m) {
     undo.enpassantSquare = pos.enpassantSquare;
     undo.rule50moves = pos.rule50moves;
     undo.captureSquare = pos.captureSquare;
-    undo.pawnKey = pos.pawnKey;
-    undo.pieceKey = pos.pieceKey;
-    undo.materialKey = pos.materialKey;
+    if constexpr (Keys) {
+        undo.pawnKey = pos.pawnKey;
+        undo.pieceKey = pos.pieceKey;
+        undo.materialKey = pos.materialKey;
+        pos.keyHistory[pos.keys++] = pos.pieceKey ^ pos.pawnKey;
+    }
     undo.occupied = pos.occupied;
 
     // Every move leaves its square and occupies its target; castling and en passant add below.
     pos.occupied = (pos.occupied & ~squareBit(from)) | squareBit(to);
     pos.rule50moves++;
-    pos.keyHistory[pos.keys++] = pos.pieceKey ^ pos.pawnKey;
     pos.turn = Them;
     pos.enpassantSquare = 0;
     pos.captureSquare = 0;
     pos.board[from] = Empty;
-    pos.pieceKey ^= sideKey;
+    flip<Keys>(pos.pieceKey, sideKey);
 
     if (type == King) {
-        pos.pieceKey ^= squareKeys[OurKing][from] ^ squareKeys[OurKing][to];
+        flip<Keys>(pos.pieceKey, squareKeys[OurKing][from] ^ squareKeys[OurKing][to]);
         if (m & MaskSpecial) {
             int rookFrom, rookTo;
             castlingRookSquares<Us>(pos, m, rookFrom, rookTo);
-            pos.pieceKey ^= squareKeys[OurRook][rookFrom] ^ squareKeys[OurRook][rookTo];
+            flip<Keys>(pos.pieceKey, squareKeys[OurRook][rookFrom] ^ squareKeys[OurRook][rookTo]);
             // In Chess960 the king may land on the rook's square, the rook on the king's, and
             // either may stay where it is.
             pos.occupied = (undo.occupied & ~(squareBit(from) | squareBit(rookFrom))) | squareBit(to) | squareBit(rookTo);
@@ -97,30 +104,30 @@ template <Colour Us> void makeMove(Position& pos, UndoRecord& undo, Move m) {
         pos.board[to] = OurKing;
         pos.moved[from]++;
     } else if (type == Pawn) {
-        pos.pawnKey ^= squareKeys[OurPawn][from];
+        flip<Keys>(pos.pawnKey, squareKeys[OurPawn][from]);
         pawnLeaves<Up>(us, from);
         pos.rule50moves = 0;
         if (int promotion = movePromotion(m)) {
             SquareList& pawns = us.list[Pawn];
             listRemove(us, pawns, from);
-            pos.materialKey ^= materialKeys[OurPawn][pawns.count];
+            flip<Keys>(pos.materialKey, materialKeys[OurPawn][pawns.count]);
             pos.captureSquare = to;
             const int code = Us + promotion;
             SquareList& l = us.list[promotion];
-            pos.pieceKey ^= squareKeys[code][to];
-            pos.materialKey ^= materialKeys[code][l.count];
+            flip<Keys>(pos.pieceKey, squareKeys[code][to]);
+            flip<Keys>(pos.materialKey, materialKeys[code][l.count]);
             listAppend(us, l, to);
             us.pieceCount++;
             pos.board[to] = code;
         } else {
-            pos.pawnKey ^= squareKeys[OurPawn][to];
+            flip<Keys>(pos.pawnKey, squareKeys[OurPawn][to]);
             listMove(us, us.list[Pawn], from, to);
             pawnArrives<Up>(us, to);
             if (to - from == 2 * Up) {
                 // The square is only recorded (and keyed) when an enemy pawn can take on it.
                 if (them.pawnAttacks[from + Up] >= 1) {
                     pos.enpassantSquare = from + Up;
-                    pos.pieceKey ^= enpassantKeys[from + Up];
+                    flip<Keys>(pos.pieceKey, enpassantKeys[from + Up]);
                 }
             } else if (m & MaskSpecial) {
                 const int victim = to - Up;
@@ -130,14 +137,14 @@ template <Colour Us> void makeMove(Position& pos, UndoRecord& undo, Move m) {
                 pos.occupied ^= squareBit(victim);
                 listRemove(them, theirPawns, victim);
                 pawnLeaves<-Up>(them, victim);
-                pos.pawnKey ^= squareKeys[TheirPawn][victim];
-                pos.materialKey ^= materialKeys[TheirPawn][theirPawns.count];
+                flip<Keys>(pos.pawnKey, squareKeys[TheirPawn][victim]);
+                flip<Keys>(pos.materialKey, materialKeys[TheirPawn][theirPawns.count]);
             }
             pos.board[to] = OurPawn;
         }
     } else {
         const int code = Us + type;
-        pos.pieceKey ^= squareKeys[code][from] ^ squareKeys[code][to];
+        flip<Keys>(pos.pieceKey, squareKeys[code][from] ^ squareKeys[code][to]);
         listMove(us, us.list[type], from, to);
         pos.board[to] = code;
         if (type == Rook) pos.moved[from]++;
@@ -148,12 +155,12 @@ template <Colour Us> void makeMove(Position& pos, UndoRecord& undo, Move m) {
         const int capturedType = codeType(captured);
         SquareList& l = them.list[capturedType];
         listRemove(them, l, to);
-        pos.materialKey ^= materialKeys[captured][l.count];
+        flip<Keys>(pos.materialKey, materialKeys[captured][l.count]);
         if (capturedType == Pawn) {
-            pos.pawnKey ^= squareKeys[captured][to];
+            flip<Keys>(pos.pawnKey, squareKeys[captured][to]);
             pawnLeaves<-Up>(them, to);
         } else {
-            pos.pieceKey ^= squareKeys[captured][to];
+            flip<Keys>(pos.pieceKey, squareKeys[captured][to]);
             them.pieceCount--;
             if (capturedType == Rook) pos.moved[to]++;
         }
@@ -162,7 +169,7 @@ template <Colour Us> void makeMove(Position& pos, UndoRecord& undo, Move m) {
     }
 }
 
-template <Colour Us> void unmakeMove(Position& pos, const UndoRecord& undo, Move m) {
+template <Colour Us, bool Keys> void unmakeMove(Position& pos, const UndoRecord& undo, Move m) {
     constexpr Colour Them = opposite(Us);
     constexpr int Up = Us == White ? 16 : -16;
     constexpr int OurPawn = pieceCode(Us, Pawn);
@@ -180,11 +187,13 @@ template <Colour Us> void unmakeMove(Position& pos, const UndoRecord& undo, Move
     pos.enpassantSquare = undo.enpassantSquare;
     pos.rule50moves = undo.rule50moves;
     pos.captureSquare = undo.captureSquare;
-    pos.pawnKey = undo.pawnKey;
-    pos.pieceKey = undo.pieceKey;
-    pos.materialKey = undo.materialKey;
+    if constexpr (Keys) {
+        pos.pawnKey = undo.pawnKey;
+        pos.pieceKey = undo.pieceKey;
+        pos.materialKey = undo.materialKey;
+        pos.keys--;
+    }
     pos.occupied = undo.occupied;
-    pos.keys--;
     pos.turn = Us;
     pos.board[to] = Empty;
 
@@ -235,10 +244,14 @@ template <Colour Us> void unmakeMove(Position& pos, const UndoRecord& undo, Move
     }
 }
 
-template void makeMove<White>(Position&, UndoRecord&, Move);
-template void makeMove<Black>(Position&, UndoRecord&, Move);
-template void unmakeMove<White>(Position&, const UndoRecord&, Move);
-template void unmakeMove<Black>(Position&, const UndoRecord&, Move);
+template void makeMove<White, true>(Position&, UndoRecord&, Move);
+template void makeMove<Black, true>(Position&, UndoRecord&, Move);
+template void unmakeMove<White, true>(Position&, const UndoRecord&, Move);
+template void unmakeMove<Black, true>(Position&, const UndoRecord&, Move);
+template void makeMove<White, false>(Position&, UndoRecord&, Move);
+template void makeMove<Black, false>(Position&, UndoRecord&, Move);
+template void unmakeMove<White, false>(Position&, const UndoRecord&, Move);
+template void unmakeMove<Black, false>(Position&, const UndoRecord&, Move);
 
 void playGameMove(Position& pos, Move m) {
     if (pos.turn == Black && pos.fullMove < INT_MAX) ++pos.fullMove;

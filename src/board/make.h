@@ -3,8 +3,10 @@
 
 #include "board/position.h"
 
-template <Colour Us> void makeMove(Position& pos, UndoRecord& undo, Move m);
-template <Colour Us> void unmakeMove(Position& pos, const UndoRecord& undo, Move m);
+// Keys false leaves the keys and the key history as they were, for walks that never read them
+// (the leaf counter); unmake a move with the Keys it was made with.
+template <Colour Us, bool Keys = true> void makeMove(Position& pos, UndoRecord& undo, Move m);
+template <Colour Us, bool Keys = true> void unmakeMove(Position& pos, const UndoRecord& undo, Move m);
 // Plays a legal move of a game (position command) for good, compacting the key history when
 // full, and counts the move number on.
 void playGameMove(Position& pos, Move m);

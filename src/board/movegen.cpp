@@ -1,68 +1,114 @@
 // Pseudo-legal move generation in a fixed order, the legal root list and the leaf counter.
 #include "board/movegen.h"
 
+#include <initializer_list>
+
 #include "board/attacks.h"
 #include "board/make.h"
 
 namespace {
 
-enum GenMode { GenAll, GenCaptures, GenQuiets };
+// GenLegal and GenCount serve the leaf counter, for a side not in check: GenLegal writes the
+// legal moves (pinned men kept to their lines, king steps and en passant tested), GenCount
+// only counts them. Both walk the rules of GenAll.
+enum GenMode { GenAll, GenCaptures, GenQuiets, GenLegal, GenCount };
+constexpr bool isLegalMode(GenMode mode) { return mode == GenLegal || mode == GenCount; }
+
+// What the legal modes know of the node: our king and our men pinned against it.
+struct Pins {
+    Square king;
+    uint64_t men;
+};
 
 constexpr int TypeShift = 16;
 constexpr int CapturedShift = 19;
 constexpr int PromotionShift = 24;
 
+// One more move: written, or only counted.
+template <GenMode Mode> inline void emit(Move* list, int& n, Move m) {
+    if constexpr (Mode != GenCount) list[n] = m;
+    n++;
+}
+
+// The line a pinned man may not leave, as the step from the king toward it; 0 for a free man,
+// in the pseudo-legal modes and when Pinned says that no man is pinned.
+template <GenMode Mode, bool Pinned> inline int pinLine(const Pins& pins, Square s) {
+    if constexpr (!isLegalMode(Mode) || !Pinned) return 0;
+    else return (pins.men & squareBit(s)) ? queenStep[pins.king - s] : 0;
+}
+// A step of direction d keeps a man on its pin line (always, when line is 0).
+inline bool alongLine(int line, int d) { return line == 0 || d == line || d == -line; }
+
 // Promotions come out queen first, then the under-promotions knight, rook, bishop.
 constexpr int promotionOrder[4] = {Queen, Knight, Rook, Bishop};
 
-inline int addPromotions(Move* list, int n, Move m) {
-    for (int p : promotionOrder) list[n++] = m | (p << PromotionShift);
-    return n;
+template <GenMode Mode> inline void addPromotions(Move* list, int& n, Move m) {
+    for (int p : promotionOrder) emit<Mode>(list, n, m | (p << PromotionShift));
 }
 
-template <Colour Us, GenMode Mode>
-inline int addSteps(const Position& pos, Move* list, int n, int from, int type, const int (&offsets)[8]) {
+// Knight jumps and king steps; in the legal modes a king step must land on an unattacked
+// square (the king still stands on its own, which hides nothing when not in check).
+template <Colour Us, GenMode Mode, int Type>
+inline void addSteps(const Position& pos, Move* list, int& n, int from, const int (&offsets)[8]) {
     constexpr Colour Them = opposite(Us);
-    const Move base = (from << 8) | (type << TypeShift);
+    const Move base = (from << 8) | (Type << TypeShift);
     for (int o : offsets) {
         const int t = from + o;
         const int c = pos.board[t];
-        if (c == Empty) {
-            if constexpr (Mode != GenCaptures) list[n++] = base | t;
-        } else if (c & Them) {
-            if constexpr (Mode != GenQuiets) list[n++] = base | t | (c << CapturedShift);
-        }
+        // The full walk takes a square that is neither ours nor the guard: free or enemy.
+        const bool wanted = Mode == GenCaptures ? (c & Them) != 0
+                            : Mode == GenQuiets ? c == Empty
+                                                : !(c & (Us | Guard));
+        if (!wanted) continue;
+        if constexpr (isLegalMode(Mode) && Type == King)
+            if (attackedBy<Them>(pos, t)) continue;
+        emit<Mode>(list, n, base | t | (c << CapturedShift));
     }
-    return n;
 }
 
-template <Colour Us, GenMode Mode, int N>
-inline int addSlides(const Position& pos, Move* list, int n, const SquareList& l, int type,
-                     const int (&directions)[N]) {
+template <Colour Us, GenMode Mode, bool Pinned, int N>
+inline void addSlides(const Position& pos, Move* list, int& n, const Pins& pins, const SquareList& l, int type,
+                      const int (&directions)[N]) {
     constexpr Colour Them = opposite(Us);
     for (int i = 0; i < l.count; i++) {
         const int from = l.square[i];
+        const int line = pinLine<Mode, Pinned>(pins, from);
         const Move base = (from << 8) | (type << TypeShift);
         for (int d : directions) {
+            if (!alongLine(line, d)) continue;
+            if constexpr (Mode == GenCount) {
+                // The empty squares of the ray, and its first man if he is the enemy's. Many
+                // rays end on the next square, and the men of the side to move stand still
+                // from one sibling node to the next, so that test is well foreseen.
+                const int next = pos.board[from + d];
+                if (next != Empty) {
+                    n += (next & Them) != 0;
+                    continue;
+                }
+                const LineEnd e = lineEnd(pos, from, d);
+                n += e.empties + ((pos.board[e.square] & Them) != 0);
+                continue;
+            }
             int t = from + d;
             if constexpr (Mode == GenCaptures) {
                 t = firstMan(pos, from, d);
             } else {
                 while (pos.board[t] == Empty) {
-                    list[n++] = base | t;
+                    emit<Mode>(list, n, base | t);
                     t += d;
                 }
             }
             if constexpr (Mode != GenQuiets) {
                 const int c = pos.board[t];
-                if (c & Them) list[n++] = base | t | (c << CapturedShift);
+                if (c & Them) emit<Mode>(list, n, base | t | (c << CapturedShift));
             }
         }
     }
-    return n;
 }
 
-template <Colour Us, GenMode Mode> int generate(const Position& pos, Move* list) {
+// Pos is const but for the legal modes, whose en passant is made and unmade to be tested.
+template <Colour Us, GenMode Mode, bool Pinned = false, class Pos>
+int generate(Pos& pos, Move* list, const Pins& pins = {}) {
     constexpr Colour Them = opposite(Us);
     constexpr int Up = Us == White ? 16 : -16;
     // Both colours take the capture toward the a-file first; for White that is the
@@ -76,64 +122,75 @@ template <Colour Us, GenMode Mode> int generate(const Position& pos, Move* list)
     constexpr int EnpassantSecond = Us == White ? -15 : 17;
     constexpr int OurPawn = pieceCode(Us, Pawn);
     constexpr int TheirPawn = pieceCode(Them, Pawn);
+    constexpr GenMode Kind = isLegalMode(Mode) ? GenAll : Mode;  // which moves the walk takes
 
     const PieceList& pl = pos.lists[colourIndex(Us)];
     const int* board = pos.board;
     int n = 0;
 
-    n = addSteps<Us, Mode>(pos, list, n, pl.king, King, kingDirections);
-    n = addSlides<Us, Mode>(pos, list, n, pl.list[Queen], Queen, queenDirections);
-    n = addSlides<Us, Mode>(pos, list, n, pl.list[Rook], Rook, rookDirections);
-    n = addSlides<Us, Mode>(pos, list, n, pl.list[Bishop], Bishop, bishopDirections);
+    addSteps<Us, Mode, King>(pos, list, n, pl.king, kingDirections);
+    addSlides<Us, Mode, Pinned>(pos, list, n, pins, pl.list[Queen], Queen, queenDirections);
+    addSlides<Us, Mode, Pinned>(pos, list, n, pins, pl.list[Rook], Rook, rookDirections);
+    addSlides<Us, Mode, Pinned>(pos, list, n, pins, pl.list[Bishop], Bishop, bishopDirections);
     const SquareList& knights = pl.list[Knight];
-    for (int i = 0; i < knights.count; i++)
-        n = addSteps<Us, Mode>(pos, list, n, knights.square[i], Knight, knightJumps);
+    for (int i = 0; i < knights.count; i++) {
+        // No knight jump stays on a line.
+        if (pinLine<Mode, Pinned>(pins, knights.square[i])) continue;
+        addSteps<Us, Mode, Knight>(pos, list, n, knights.square[i], knightJumps);
+    }
 
     const SquareList& pawns = pl.list[Pawn];
     for (int i = 0; i < pawns.count; i++) {
         const int s = pawns.square[i];
+        const int line = pinLine<Mode, Pinned>(pins, s);
         const Move base = (s << 8) | (Pawn << TypeShift);
-        const int first = board[s + CaptureFirst];
-        const int second = board[s + CaptureSecond];
+        const int first = alongLine(line, CaptureFirst) ? board[s + CaptureFirst] : Empty;
+        const int second = alongLine(line, CaptureSecond) ? board[s + CaptureSecond] : Empty;
+        const bool push = board[s + Up] == Empty && alongLine(line, Up);
         const bool promoting = Us == White ? s >= A7 : s <= H2;
         if (promoting) {
-            if constexpr (Mode == GenQuiets) continue;
-            const bool push = board[s + Up] == Empty;
-            if (first & Them) n = addPromotions(list, n, base | (s + CaptureFirst) | (first << CapturedShift));
+            if constexpr (Kind == GenQuiets) continue;
+            if (first & Them) addPromotions<Mode>(list, n, base | (s + CaptureFirst) | (first << CapturedShift));
             // The full list keeps board order (push between the captures); the capture list
             // puts the captures first.
-            if constexpr (Mode == GenAll)
-                if (push) n = addPromotions(list, n, base | (s + Up));
-            if (second & Them) n = addPromotions(list, n, base | (s + CaptureSecond) | (second << CapturedShift));
-            if constexpr (Mode == GenCaptures)
-                if (push) n = addPromotions(list, n, base | (s + Up));
+            if constexpr (Kind == GenAll)
+                if (push) addPromotions<Mode>(list, n, base | (s + Up));
+            if (second & Them) addPromotions<Mode>(list, n, base | (s + CaptureSecond) | (second << CapturedShift));
+            if constexpr (Kind == GenCaptures)
+                if (push) addPromotions<Mode>(list, n, base | (s + Up));
         } else {
-            if constexpr (Mode != GenQuiets)
-                if (first & Them) list[n++] = base | (s + CaptureFirst) | (first << CapturedShift);
-            if constexpr (Mode != GenCaptures) {
-                if (board[s + Up] == Empty) {
-                    list[n++] = base | (s + Up);
+            if constexpr (Kind != GenQuiets)
+                if (first & Them) emit<Mode>(list, n, base | (s + CaptureFirst) | (first << CapturedShift));
+            if constexpr (Kind != GenCaptures) {
+                if (push) {
+                    emit<Mode>(list, n, base | (s + Up));
                     const bool home = Us == White ? s <= H2 : s >= A7;
-                    if (home && board[s + 2 * Up] == Empty) list[n++] = base | (s + 2 * Up);
+                    if (home && board[s + 2 * Up] == Empty) emit<Mode>(list, n, base | (s + 2 * Up));
                 }
             }
-            if constexpr (Mode != GenQuiets)
-                if (second & Them) list[n++] = base | (s + CaptureSecond) | (second << CapturedShift);
+            if constexpr (Kind != GenQuiets)
+                if (second & Them) emit<Mode>(list, n, base | (s + CaptureSecond) | (second << CapturedShift));
         }
     }
 
-    if constexpr (Mode != GenQuiets) {
+    if constexpr (Kind != GenQuiets) {
         if (const int e = pos.enpassantSquare) {
             const Move m = e | (Pawn << TypeShift) | (TheirPawn << CapturedShift) | MaskSpecial;
-            if (board[e + EnpassantFirst] == OurPawn) list[n++] = m | ((e + EnpassantFirst) << 8);
-            if (board[e + EnpassantSecond] == OurPawn) list[n++] = m | ((e + EnpassantSecond) << 8);
+            for (const int from : {e + EnpassantFirst, e + EnpassantSecond}) {
+                if (board[from] != OurPawn) continue;
+                if constexpr (isLegalMode(Mode))
+                    if (!isLegalOutOfCheck<Us>(pos, m | (from << 8))) continue;
+                emit<Mode>(list, n, m | (from << 8));
+            }
         }
     }
 
-    if constexpr (Mode != GenCaptures) {
+    // The legal modes need no test beyond the path's: it covers the king's target, with king
+    // and rook lifted.
+    if constexpr (Kind != GenCaptures) {
         if (pos.moved[pos.castlingKing[colourIndex(Us)]] == 0) {
-            if (castlingPathFree<Us, ShortSide>(pos)) list[n++] = castlingMove<Us, ShortSide>(pos);
-            if (castlingPathFree<Us, LongSide>(pos)) list[n++] = castlingMove<Us, LongSide>(pos);
+            if (castlingPathFree<Us, ShortSide>(pos)) emit<Mode>(list, n, castlingMove<Us, ShortSide>(pos));
+            if (castlingPathFree<Us, LongSide>(pos)) emit<Mode>(list, n, castlingMove<Us, LongSide>(pos));
         }
     }
     return n;
@@ -173,10 +230,6 @@ template <Colour Us> int isLegalOutOfCheck(Position& pos, Move m) {
 
 namespace {
 
-template <Colour Us> inline bool inCheck(const Position& pos) {
-    return attackedBy<opposite(Us)>(pos, pos.lists[colourIndex(Us)].king);
-}
-
 // Legal moves in check: the evasions, less an en passant that opens a line on the king.
 template <Colour Us> inline int legalEvasions(Position& pos, Move* list) {
     const int total = genEvasions<Us>(pos, list);
@@ -204,23 +257,25 @@ template <Colour Us> int generateRootMoves(Position& pos, Move* list) {
     return n;
 }
 
-// Moves are tested before they are made, and the last ply is counted, not made.
 namespace {
 
-// The count, with or without a control (the plain one pays nothing for it).
+// The legal moves of Us, written (GenLegal) or counted (GenCount); in check the evasions,
+// always written.
+template <Colour Us, GenMode Mode> inline int legalMoves(Position& pos, Move* list) {
+    const KingLines lines = kingLines<Us>(pos);
+    if (lines.check) return legalEvasions<Us>(pos, list);
+    // Most nodes have no pinned man; their walk tests none.
+    const Pins pins{pos.lists[colourIndex(Us)].king, lines.pinned};
+    return pins.men ? generate<Us, Mode, true>(pos, list, pins) : generate<Us, Mode, false>(pos, list, pins);
+}
+
+// Inner moves are made and unmade; the last ply is counted, not made. The plain count pays
+// nothing for the control.
 template <Colour Us, bool Controlled> uint64_t countLeaves(Position& pos, int depth, WalkControl* control) {
     constexpr Colour Them = opposite(Us);
     Move list[MaxMoves];
-    int total;
-    if (inCheck<Us>(pos)) {
-        total = legalEvasions<Us>(pos, list);
-    } else {
-        const int pseudo = generateMoves<Us>(pos, list);
-        total = 0;
-        for (int i = 0; i < pseudo; i++)
-            if (isLegalOutOfCheck<Us>(pos, list[i])) list[total++] = list[i];
-    }
-    if (depth < 2) return total;
+    if (depth < 2) return legalMoves<Us, GenCount>(pos, list);
+    const int total = legalMoves<Us, GenLegal>(pos, list);
     uint64_t leaves = 0;
     for (int i = 0; i < total; i++) {
         if constexpr (Controlled) {
@@ -231,14 +286,16 @@ template <Colour Us, bool Controlled> uint64_t countLeaves(Position& pos, int de
             if (control->stopped) break;
         }
         UndoRecord undo;
-        makeMove<Us>(pos, undo, list[i]);
+        makeMove<Us, false>(pos, undo, list[i]);
         leaves += countLeaves<Them, Controlled>(pos, depth - 1, control);
-        unmakeMove<Us>(pos, undo, list[i]);
+        unmakeMove<Us, false>(pos, undo, list[i]);
     }
     return leaves;
 }
 
 }  // namespace
+
+template <Colour Us> int generateLegalMoves(Position& pos, Move* list) { return legalMoves<Us, GenLegal>(pos, list); }
 
 template <Colour Us> uint64_t perft(Position& pos, int depth) { return countLeaves<Us, false>(pos, depth, nullptr); }
 
@@ -267,5 +324,7 @@ template int generateRootMoves<White>(Position&, Move*);
 template int generateRootMoves<Black>(Position&, Move*);
 template int isLegalOutOfCheck<White>(Position&, Move);
 template int isLegalOutOfCheck<Black>(Position&, Move);
+template int generateLegalMoves<White>(Position&, Move*);
+template int generateLegalMoves<Black>(Position&, Move*);
 template uint64_t perft<White>(Position&, int);
 template uint64_t perft<Black>(Position&, int);

@@ -11,6 +11,9 @@ template <Colour Us> int generateMoves(const Position& pos, Move* list);
 template <Colour Us> int generateCaptures(const Position& pos, Move* list);  // captures, en passant, every promotion
 template <Colour Us> int generateQuiets(const Position& pos, Move* list);    // the rest, castling included
 template <Colour Us> int generateRootMoves(Position& pos, Move* list); // legal moves in generateMoves order
+// The legal moves without making them but for en passant, for the leaf counter: out of check
+// in generateMoves order, in check in genEvasions order.
+template <Colour Us> int generateLegalMoves(Position& pos, Move* list);
 template <Colour Us> int genChecks(Position& pos, Move* list);         // quiet non-promoting checking moves
 template <Colour Us> int genEvasions(const Position& pos, Move* list); // moves out of check; 0 when not in check
 

@@ -70,8 +70,28 @@ TEST(Attacks, StatedCases) {
     }
 }
 
+// Us's men pinned against Us's king, walking each line from the king square by square.
+template <Colour Us> uint64_t scanPins() {
+    const int k = listOf(pos, Us).king;
+    uint64_t pinned = 0;
+    for (int d : queenDirections) {
+        int s = k + d;
+        while (pos.board[s] == Empty) s += d;
+        if (!(pos.board[s] & Us)) continue;
+        int t = s + d;
+        while (pos.board[t] == Empty) t += d;
+        const int code = pos.board[t], type = codeType(code);
+        const bool diagonal = d == -17 || d == -15 || d == 15 || d == 17;
+        if ((code & opposite(Us)) && (type == Queen || type == (diagonal ? Bishop : Rook))) pinned |= squareBit(s);
+    }
+    return pinned;
+}
+
 template <Colour Us> void compareTree(int depth, uint64_t& checks) {
     constexpr Colour Them = opposite(Us);
+    const KingLines lines = kingLines<Us>(pos);
+    ASSERT_EQ(lines.check, attackedBy<Them>(pos, listOf(pos, Us).king) != 0);
+    ASSERT_EQ(lines.pinned, scanPins<Us>());
     for (int s = 0; s < 256; s++) {
         if (!onBoard[s]) continue;
         for (Colour by : {White, Black}) {
@@ -91,6 +111,7 @@ template <Colour Us> void compareTree(int depth, uint64_t& checks) {
     }
 }
 
+// Every attack, the check and the pinned men agree with scans of the board.
 TEST(Attacks, AgreeWithABoardScanOverPerftTrees) {
     uint64_t checks = 0;
     for (const PerftCase& c : loadPerftCases()) {

@@ -233,8 +233,9 @@ TEST(MoveGen, InList) {
 }
 
 // Over perft trees: captures and quiets split the full list; quiets keep its order, the
-// captures too apart from the rank-7 pushes; the root list is the legal part in order, and
-// out of check the test without making agrees with making.
+// captures too apart from the rank-7 pushes; the root list is the legal part in order, out of
+// check the test without making agrees with making, and the leaf counter's legal list and
+// count agree with both.
 template <Colour Us> void checkTree(int depth, uint64_t& nodes) {
     constexpr Colour Them = opposite(Us);
     Move list[MaxMoves];
@@ -287,6 +288,13 @@ template <Colour Us> void checkTree(int depth, uint64_t& nodes) {
         if (testing::Test::HasFatalFailure()) return;
     }
     ASSERT_EQ(root, legal);
+    // The leaf counter's list (made only for en passant) holds the same moves, and its count
+    // of the last ply the same number.
+    std::vector<Move> unmade(list, list + generateLegalMoves<Us>(pos, list));
+    std::sort(unmade.begin(), unmade.end());
+    std::sort(legal.begin(), legal.end());
+    ASSERT_EQ(unmade, legal);
+    ASSERT_EQ(perft(pos, 1), legal.size());
 }
 
 // checkTree to depth 3 from every position of a perft file; the nodes it made.
