@@ -2,15 +2,16 @@
 """Kestrin's speed beside Debian's engines, each run in turn on one core so that a change in
 the machine's load falls on all of them.
 
-    bench/peers.py search [-r ROUNDS] [-t MS] [-c CPU] [KESTRIN]
+    bench/peers.py search [-r ROUNDS] [-t MS] [-c CPU] [KESTRIN...]
         Search rate: every engine searches each of six positions for MS milliseconds (2000)
         on one thread with a 16 MiB table, from a fresh game. Prints each engine's median
         nodes a second over the positions and the rounds, and Kestrin's ratio to the fastest.
-    bench/peers.py perft [-r ROUNDS] [-c CPU] [KESTRIN]
+    bench/peers.py perft [-r ROUNDS] [-c CPU] [KESTRIN...]
         Leaf count: wall time of Kestrin's "simple 6" against Stockfish's "go perft 6" from the
         start position (119060324 leaves), start-up included, the two run alternately.
 
-KESTRIN defaults to build/kestrin. Engines that are not installed are left out."""
+KESTRIN defaults to build/kestrin; several builds (the plain and the profile-guided one, an old
+and a new one) are run in the same turns. Engines that are not installed are left out."""
 import argparse
 import os
 import shutil
@@ -114,25 +115,31 @@ def perft_time(path, cpu, command, last):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("mode", choices=["search", "perft"])
-    ap.add_argument("kestrin", nargs="?", default=os.path.join(HERE, "..", "build", "kestrin"))
+    ap.add_argument("kestrin", nargs="*")
     ap.add_argument("-r", "--rounds", type=int, default=3)
     ap.add_argument("-t", "--movetime", type=int, default=2000)
     ap.add_argument("-c", "--cpu", type=int, default=7)
     a = ap.parse_intermixed_args()
+    builds = a.kestrin or [os.path.join(HERE, "..", "build", "kestrin")]
+    names = ["kestrin"] if len(builds) == 1 else [f"kestrin {os.path.relpath(b)}" for b in builds]
     if a.mode == "perft":
         stockfish = find("stockfish")
         if not stockfish:
             sys.exit("stockfish is not installed")
-        times = {"kestrin simple 6": [], "stockfish go perft 6": []}
+        times = {f"{n} simple 6": [] for n in names}
+        times["stockfish go perft 6"] = []
         for _ in range(a.rounds):
-            times["kestrin simple 6"].append(perft_time(a.kestrin, a.cpu, "simple 6", "knps"))
+            for name, path in zip(names, builds):
+                times[f"{name} simple 6"].append(perft_time(path, a.cpu, "simple 6", "knps"))
             times["stockfish go perft 6"].append(perft_time(stockfish, a.cpu, "go perft 6", "Nodes searched"))
+        width = max(len(n) for n in times)
         for name, ts in times.items():
-            print(f"{name:24} median {statistics.median(ts):6.3f} s   runs " + " ".join(f"{t:.3f}" for t in ts))
-        k, s = (statistics.median(ts) for ts in times.values())
-        print(f"kestrin's time / stockfish's: {k / s:.3f}")
+            print(f"{name:{width}} median {statistics.median(ts):6.3f} s   runs " + " ".join(f"{t:.3f}" for t in ts))
+        s = statistics.median(times["stockfish go perft 6"])
+        for name in names:
+            print(f"{name} time / stockfish's: {statistics.median(times[name + ' simple 6']) / s:.3f}")
         return
-    engines = [("kestrin", a.kestrin)] + [(n, find(n)) for n in PEERS if find(n)]
+    engines = list(zip(names, builds)) + [(n, find(n)) for n in PEERS if find(n)]
     rates = {name: [] for name, _ in engines}
     for r in range(a.rounds):
         for name, path in engines:
@@ -140,15 +147,16 @@ def main():
             rates[name] += got
             print(f"round {r + 1} {name:15} " + " ".join(f"{x / 1e6:5.2f}" for x in got), file=sys.stderr)
     medians = {name: statistics.median(x) for name, x in rates.items()}
-    print(f"{'engine':15} {'median Mnps':>11}   per position (median over rounds)")
+    width = max(15, max(len(n) for n in medians))
+    print(f"{'engine':{width}} {'median Mnps':>11}   per position (median over rounds)")
     for name, _ in engines:
         per = [statistics.median(rates[name][i::len(POSITIONS)]) for i in range(len(POSITIONS))]
-        print(f"{name:15} {medians[name] / 1e6:11.2f}   " + " ".join(f"{x / 1e6:5.2f}" for x in per))
-    peers = {n: m for n, m in medians.items() if n != "kestrin"}
+        print(f"{name:{width}} {medians[name] / 1e6:11.2f}   " + " ".join(f"{x / 1e6:5.2f}" for x in per))
+    peers = {n: m for n, m in medians.items() if n not in names}
     if peers:
         best = max(peers, key=peers.get)
-        print(f"kestrin / {best} (the fastest peer): {medians['kestrin'] / peers[best]:.2f}")
-
+        for name in names:
+            print(f"{name} / {best} (the fastest peer): {medians[name] / peers[best]:.2f}")
 
 if __name__ == "__main__":
     main()
