@@ -236,3 +236,26 @@ TEST(KingShelter, Cases) {
 }
 
 }  // namespace
+
+// The three caches share one block: each one's whole extent is its own, and a clear reaches
+// all of them.
+TEST(EvalCaches, TheCachesDoNotOverlap) {
+    OwnCaches own;
+    EvalCaches& c = own.caches;
+    std::memset(static_cast<void*>(c.pawns), 1, PawnCacheSize * sizeof(PawnEntry));
+    std::memset(static_cast<void*>(c.scores), 2, ScoreCacheSize * sizeof(uint64_t));
+    std::memset(static_cast<void*>(c.material), 3, MaterialCacheSize * sizeof(MaterialEntry));
+    const auto all = [](const void* p, size_t bytes, int value) {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < bytes; ++i)
+            if (b[i] != value) return false;
+        return true;
+    };
+    EXPECT_TRUE(all(c.pawns, PawnCacheSize * sizeof(PawnEntry), 1));
+    EXPECT_TRUE(all(c.scores, ScoreCacheSize * sizeof(uint64_t), 2));
+    EXPECT_TRUE(all(c.material, MaterialCacheSize * sizeof(MaterialEntry), 3));
+    clearEvalCaches(c);
+    EXPECT_TRUE(all(c.pawns, PawnCacheSize * sizeof(PawnEntry), 0));
+    EXPECT_TRUE(all(c.scores, ScoreCacheSize * sizeof(uint64_t), 0));
+    EXPECT_TRUE(all(c.material, MaterialCacheSize * sizeof(MaterialEntry), 0));
+}
